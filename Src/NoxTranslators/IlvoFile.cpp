@@ -1,0 +1,967 @@
+#include "IlvoFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t kIoBufferSize = 1 << 20;
+
+template <class T>
+T byteSwap(T v)
+{
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    std::reverse(b, b + sizeof(T));
+    std::memcpy(&v, b, sizeof(T));
+    return v;
+}
+
+// Shortest "%g"-style text that reads back as the same float: "%g" itself
+// (six digits) when that is exact, otherwise up to nine digits.
+std::size_t formatFloat(float v, char* buf, std::size_t cap)
+{
+    for (int prec = 6; prec <= 9; ++prec) {
+        auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
+        float back = 0;
+        auto p = std::from_chars(buf, r.ptr, back);
+        if (prec == 9 || (p.ec == std::errc() && (back == v || (v != v && back != back))))
+            return std::size_t(r.ptr - buf);
+    }
+    return 0;
+}
+
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+IlvoFile::IlvoFile() = default;
+
+IlvoFile::~IlvoFile()
+{
+    closeFile();
+}
+
+std::FILE* IlvoFile::openFile(const char* name, const char* ext, char* dirOut, const char* mode, bool clearText)
+{
+    if (!name || !mode)
+        return nullptr;
+    std::string path(name);
+    if (ext) {
+        std::string e(ext);
+        if (e.empty() || e[0] != '.')
+            e.insert(e.begin(), '.');
+        const std::size_t dot = path.rfind('.');
+        const bool endsWith = dot != std::string::npos && path.size() - dot == e.size() &&
+                              path.compare(dot, e.size(), e) == 0;
+        if (!endsWith)
+            path += e;
+    }
+    if (dirOut) {
+        const std::size_t cut = path.find_last_of("/:\\");
+        const std::size_t n = cut == std::string::npos ? 0 : cut + 1;
+        std::memcpy(dirOut, path.data(), n);
+        dirOut[n] = '\0';
+    }
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f)
+        return nullptr;
+    if (m_file)
+        closeFile();
+    m_ioBuffer.resize(kIoBufferSize);
+    std::setvbuf(f, m_ioBuffer.data(), _IOFBF, m_ioBuffer.size());
+    m_file = f;
+    m_clearText = clearText;
+    m_writeError = false;
+    m_readError = false;
+    m_hasError = false;
+    m_error.clear();
+    m_marks.clear();
+    m_nBack = 0;
+    m_pos = 0;
+    m_length = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long len = std::ftell(f);
+        m_length = len > 0 ? len : 0;
+    }
+    std::fseek(f, 0, SEEK_SET);
+    initProgressBar(int(std::min<std::int64_t>(m_length, INT_MAX)));
+    return f;
+}
+
+std::FILE* IlvoFile::openBuffer(const void* data, std::size_t size, bool clearText)
+{
+    std::FILE* f = size ? fmemopen(const_cast<void*>(data), size, "rb") : std::fopen("/dev/null", "rb");
+    if (!f)
+        return nullptr;
+    if (m_file)
+        closeFile();
+    m_file = f;
+    m_clearText = clearText;
+    m_writeError = false;
+    m_readError = false;
+    m_hasError = false;
+    m_error.clear();
+    m_marks.clear();
+    m_nBack = 0;
+    m_pos = 0;
+    m_length = std::int64_t(size);
+    initProgressBar(int(std::min<std::int64_t>(m_length, INT_MAX)));
+    return f;
+}
+
+void IlvoFile::closeFile()
+{
+    if (m_file) {
+        stopProgressBar();
+        std::fclose(m_file);
+    }
+    m_file = nullptr;
+    m_marks.clear();
+    m_nBack = 0;
+}
+
+bool IlvoFile::onError(const char* message)
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    m_nBack = 0;
+    if (message) {
+        m_error = message;
+        m_hasError = true;
+    } else {
+        m_error.clear();
+        m_hasError = false;
+    }
+    stopProgressBar();
+    return false;
+}
+
+bool IlvoFile::writeCheck(bool ok)
+{
+    if (!ok)
+        m_writeError = true;
+    return ok;
+}
+
+void IlvoFile::reverseByteOrder(void* p, unsigned count, unsigned size)
+{
+    auto* b = static_cast<unsigned char*>(p);
+    for (unsigned i = 0; i < count; ++i, b += size)
+        std::reverse(b, b + size);
+}
+
+void IlvoFile::reverseBytes(void* p, int count, int size)
+{
+    if (count > 0 && size > 0)
+        reverseByteOrder(p, unsigned(count), unsigned(size));
+}
+
+void IlvoFile::failRead()
+{
+    m_readError = true;
+}
+
+std::size_t IlvoFile::rawRead(void* p, std::size_t n)
+{
+    auto* out = static_cast<unsigned char*>(p);
+    std::size_t got = 0;
+    if (!m_file || m_hasError) {
+        std::memset(p, 0, n);
+        if (n)
+            failRead();
+        return 0;
+    }
+    while (got < n && m_nBack > 0)
+        out[got++] = (unsigned char)m_back[--m_nBack];
+    if (got < n)
+        got += std::fread(out + got, 1, n - got, m_file);
+    m_pos += std::int64_t(got);
+    if (got < n) {
+        std::memset(out + got, 0, n - got);
+        failRead();
+    }
+    return got;
+}
+
+bool IlvoFile::rawWrite(const void* p, std::size_t n)
+{
+    if (!m_file || m_hasError)
+        return writeCheck(false);
+    const std::size_t w = n ? std::fwrite(p, 1, n, m_file) : 0;
+    m_pos += std::int64_t(w);
+    return writeCheck(w == n);
+}
+
+unsigned IlvoFile::localWrite(void* p, unsigned size, unsigned count)
+{
+    if (m_hasError || !m_file)
+        return 0;
+    if (!m_nativeByteOrder && size > 1)
+        reverseByteOrder(p, count, size);
+    const std::size_t w = std::fwrite(p, size, count, m_file);
+    m_pos += std::int64_t(w) * size;
+    writeCheck(w == count);
+    return unsigned(w);
+}
+
+unsigned IlvoFile::localRead(void* p, unsigned size, unsigned count)
+{
+    const std::size_t bytes = std::size_t(size) * count;
+    if (m_hasError || !m_file) {
+        std::memset(p, 0, bytes);
+        if (bytes)
+            failRead();
+        return 0;
+    }
+    const std::size_t got = rawRead(p, bytes) / (size ? size : 1);
+    if (got && !m_nativeByteOrder && size > 1)
+        reverseByteOrder(p, count, size);
+    return unsigned(got);
+}
+
+bool IlvoFile::seek(std::int64_t pos)
+{
+    if (!m_file || pos < 0 || std::fseek(m_file, long(pos), SEEK_SET) != 0)
+        return false;
+    m_nBack = 0;
+    m_pos = pos;
+    return true;
+}
+
+bool IlvoFile::checkCount(std::int64_t n, int elemSize)
+{
+    const std::int64_t need = n * (m_clearText ? 1 : std::max(elemSize, 1));
+    if (n < 0 || need > bytesLeft() + m_nBack) {
+        onError(kMsgNotValid);
+        return false;
+    }
+    return true;
+}
+
+// Clear-text reading --------------------------------------------------------
+
+int IlvoFile::getc_()
+{
+    if (m_nBack > 0) {
+        ++m_pos;
+        return (unsigned char)m_back[--m_nBack];
+    }
+    if (!m_file || m_hasError)
+        return EOF;
+    const int c = getc_unlocked(m_file);
+    if (c != EOF)
+        ++m_pos;
+    return c;
+}
+
+void IlvoFile::ungetc_(int c)
+{
+    if (c == EOF || m_nBack >= int(sizeof m_back))
+        return;
+    m_back[m_nBack++] = char(c);
+    --m_pos;
+}
+
+void IlvoFile::skipBlanks()
+{
+    int c;
+    do
+        c = getc_();
+    while (isBlank(c));
+    ungetc_(c);
+}
+
+void IlvoFile::skipLine()
+{
+    int c;
+    do
+        c = getc_();
+    while (c != '\n' && c != EOF);
+}
+
+bool IlvoFile::readToken(char* buf, int cap)
+{
+    skipBlanks();
+    int n = 0;
+    int c = getc_();
+    while (c != EOF && !isBlank(c)) {
+        if (n < cap - 1)
+            buf[n++] = char(c);
+        c = getc_();
+    }
+    ungetc_(c);
+    buf[n] = '\0';
+    return n > 0;
+}
+
+void IlvoFile::skipToken()
+{
+    char buf[8];
+    readToken(buf, sizeof buf);
+}
+
+// Consumes one brace token when it is next: writers brace every array, the
+// empty ones included, and a reader given a count of 0 must still eat them.
+bool IlvoFile::skipBrace(char brace)
+{
+    skipBlanks();
+    const int c = getc_();
+    if (c == brace)
+        return true;
+    ungetc_(c);
+    return false;
+}
+
+template <class T>
+bool IlvoFile::readTextInteger(T& v)
+{
+    skipBlanks();
+    char buf[32];
+    int n = 0;
+    int c = getc_();
+    if (c == '+' || c == '-') {
+        buf[n++] = char(c);
+        c = getc_();
+    }
+    while (c >= '0' && c <= '9' && n < int(sizeof buf) - 1) {
+        buf[n++] = char(c);
+        c = getc_();
+    }
+    ungetc_(c);
+    buf[n] = '\0';
+    const char* s = buf[0] == '+' ? buf + 1 : buf;
+    auto r = std::from_chars(s, buf + n, v);
+    if (r.ec != std::errc() || r.ptr != buf + n) {
+        v = 0;
+        failRead();
+        return false;
+    }
+    return true;
+}
+
+bool IlvoFile::readTextFloat(double& v, bool single)
+{
+    skipBlanks();
+    char buf[64];
+    int n = 0;
+    int c = getc_();
+    auto isNumChar = [](int ch) {
+        return (ch >= '0' && ch <= '9') || ch == '.' || ch == 'e' || ch == 'E' || ch == '+' || ch == '-';
+    };
+    auto isWordChar = [](int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    if (c == '+' || c == '-') {
+        buf[n++] = char(c);
+        c = getc_();
+    }
+    const bool word = c == 'i' || c == 'I' || c == 'n' || c == 'N';
+    while (c != EOF && n < int(sizeof buf) - 1 && (word ? isWordChar(c) : isNumChar(c))) {
+        buf[n++] = char(c);
+        c = getc_();
+    }
+    ungetc_(c);
+    buf[n] = '\0';
+    const char* s = buf[0] == '+' ? buf + 1 : buf;
+    std::from_chars_result r;
+    if (single) {
+        float f = 0;
+        r = std::from_chars(s, buf + n, f);
+        v = f;
+    } else {
+        r = std::from_chars(s, buf + n, v);
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        return true; // from_chars leaves v; an out-of-range value reads as its limit
+    }
+    if (r.ec != std::errc() || s == buf + n) {
+        v = 0;
+        failRead();
+        return false;
+    }
+    // Give back what the number did not use ("1.5e" leaves "e").
+    for (const char* p = buf + n; p > r.ptr;)
+        ungetc_((unsigned char)*--p);
+    return true;
+}
+
+bool IlvoFile::printText(const char* s, std::size_t n)
+{
+    if (!m_file || m_hasError)
+        return false;
+    const std::size_t w = std::fwrite(s, 1, n, m_file);
+    m_pos += std::int64_t(w);
+    return w == n && n > 0;
+}
+
+// Scalars -------------------------------------------------------------------
+
+template <class T>
+bool IlvoFile::writeBinary(T v)
+{
+    if (!m_nativeByteOrder)
+        v = byteSwap(v);
+    return writeCheck(localWrite(&v, sizeof v, 1) == 1);
+}
+
+template <class T>
+T IlvoFile::readBinary()
+{
+    T v{};
+    if (localRead(&v, 1, sizeof v) != sizeof v)
+        return T{};
+    return m_nativeByteOrder ? v : byteSwap(v);
+}
+
+bool IlvoFile::writeTextInt(long long v, const char* suffix)
+{
+    char buf[32];
+    auto r = std::to_chars(buf, buf + 24, v);
+    std::size_t n = std::size_t(r.ptr - buf);
+    for (; *suffix; ++suffix)
+        buf[n++] = *suffix;
+    return printText(buf, n);
+}
+
+bool IlvoFile::writeTextFloat(float v)
+{
+    char buf[40];
+    std::size_t n = formatFloat(v, buf, 32);
+    buf[n++] = ' ';
+    return printText(buf, n);
+}
+
+bool IlvoFile::writeShort(std::int16_t v)
+{
+    return m_clearText ? writeTextInt(v, " ") : writeBinary(v);
+}
+
+std::int16_t IlvoFile::readShort()
+{
+    if (!m_clearText)
+        return readBinary<std::int16_t>();
+    std::int32_t v = 0;
+    readTextInteger(v);
+    return std::int16_t(v);
+}
+
+bool IlvoFile::writeInt(std::int32_t v)
+{
+    return m_clearText ? writeTextInt(v, " ") : writeBinary(v);
+}
+
+std::int32_t IlvoFile::readInt()
+{
+    if (!m_clearText)
+        return readBinary<std::int32_t>();
+    std::int32_t v = 0;
+    readTextInteger(v);
+    return v;
+}
+
+bool IlvoFile::writeULong(std::uint32_t v)
+{
+    return m_clearText ? writeTextInt(v, "l ") : writeBinary(v);
+}
+
+std::uint32_t IlvoFile::readULong()
+{
+    if (!m_clearText)
+        return readBinary<std::uint32_t>();
+    // "%ul": the number, then the letter l
+    std::int64_t v = 0;
+    readTextInteger(v);
+    const int c = getc_();
+    if (c != 'l')
+        ungetc_(c);
+    return std::uint32_t(v);
+}
+
+bool IlvoFile::writeFloat(float v)
+{
+    return m_clearText ? writeTextFloat(v) : writeBinary(v);
+}
+
+float IlvoFile::readFloat()
+{
+    if (!m_clearText)
+        return readBinary<float>();
+    double v = 0;
+    readTextFloat(v, true);
+    return float(v);
+}
+
+bool IlvoFile::writeDoubleAsFloat(double v)
+{
+    return writeFloat(float(v));
+}
+
+double IlvoFile::readDoubleAsFloat()
+{
+    return double(readFloat());
+}
+
+bool IlvoFile::writeChar(char c)
+{
+    if (m_clearText)
+        return printText(&c, 1);
+    return writeCheck(localWrite(&c, 1, 1) == 1);
+}
+
+char IlvoFile::readChar()
+{
+    if (m_clearText) {
+        const int c = getc_();
+        if (c == EOF) {
+            failRead();
+            return 0;
+        }
+        return char(c);
+    }
+    char c = 0;
+    localRead(&c, 1, 1);
+    return c;
+}
+
+bool IlvoFile::writeWChar(char16_t c)
+{
+    if (m_clearText) {
+        const char b = char(c & 0xFF);
+        return printText(&b, 1);
+    }
+    return writeBinary(std::uint16_t(c));
+}
+
+char16_t IlvoFile::readWChar()
+{
+    if (m_clearText)
+        return char16_t((unsigned char)readChar());
+    return char16_t(readBinary<std::uint16_t>());
+}
+
+// Arrays --------------------------------------------------------------------
+
+template <class T, class W>
+bool IlvoFile::writeArray(int n, const T* v, W&& one)
+{
+    if (m_clearText) {
+        bool ok = printText("\n{ ", 3);
+        for (int i = 0; ok && i < n; ++i)
+            ok = one(v[i]);
+        if (ok)
+            ok = printText("} ", 2);
+        return ok;
+    }
+    if (n <= 0)
+        return true;
+    if (!v)
+        return writeCheck(false);
+    // One swapped block instead of n writes.
+    m_scratch.resize(std::size_t(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t u = 0;
+        if constexpr (sizeof(T) == 8) {
+            const float f = float(v[i]);
+            std::memcpy(&u, &f, 4);
+        } else {
+            std::memcpy(&u, &v[i], 4);
+        }
+        if (!m_nativeByteOrder)
+            u = byteSwap(u);
+        std::memcpy(m_scratch.data() + std::size_t(i) * 4, &u, 4);
+    }
+    return rawWrite(m_scratch.data(), m_scratch.size());
+}
+
+bool IlvoFile::writeULongs(int n, const std::uint32_t* v)
+{
+    return writeArray(n, v, [this](std::uint32_t x) { return writeULong(x); });
+}
+
+bool IlvoFile::writeFloats(int n, const float* v)
+{
+    return writeArray(n, v, [this](float x) { return writeFloat(x); });
+}
+
+bool IlvoFile::writeDoubleAsFloats(int n, const double* v)
+{
+    return writeArray(n, v, [this](double x) { return writeDoubleAsFloat(x); });
+}
+
+bool IlvoFile::writeIndices(int n, const std::int32_t* v)
+{
+    return writeArray(n, v, [this](std::int32_t x) { return writeInt(x); });
+}
+
+bool IlvoFile::writeLongAsIndices(int n, const std::uint32_t* v)
+{
+    return writeArray(n, v, [this](std::uint32_t x) { return writeInt(std::int32_t(x)); });
+}
+
+// Reads n 4-byte values (binary) or n tokens (clear text) into out, as Kind:
+// 0 int, 1 unsigned with 'l', 2 float, 3 unsigned written as int; W is the
+// element type (double widens a float).
+template <class W>
+bool IlvoFile::readArrayInto(int n, W* out, int kind)
+{
+    if (m_clearText) {
+        skipBrace('{');
+        for (int i = 0; i < n && !m_readError; ++i) {
+            switch (kind) {
+            case 0: out[i] = W(readInt()); break;
+            case 1: out[i] = W(readULong()); break;
+            case 2: out[i] = W(readFloat()); break;
+            default: out[i] = W(std::uint32_t(readInt())); break;
+            }
+        }
+        skipBrace('}');
+        if (m_readError)
+            std::fill(out, out + n, W{});
+        return !m_readError;
+    }
+    if (n <= 0)
+        return true;
+    m_scratch.resize(std::size_t(n) * 4);
+    rawRead(m_scratch.data(), m_scratch.size());
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, m_scratch.data() + std::size_t(i) * 4, 4);
+        if (!m_nativeByteOrder)
+            u = byteSwap(u);
+        if (kind == 2) {
+            float f;
+            std::memcpy(&f, &u, 4);
+            out[i] = W(f);
+        } else if (kind == 0) {
+            out[i] = W(std::int32_t(u));
+        } else {
+            out[i] = W(u);
+        }
+    }
+    return !m_readError;
+}
+
+template <class W>
+W* IlvoFile::readArrayNew(int n, int kind)
+{
+    if (n == 0) {
+        if (m_clearText) {
+            skipBrace('{');
+            skipBrace('}');
+        }
+        return nullptr;
+    }
+    if (!checkCount(n, 4))
+        return nullptr;
+    W* out = new W[std::size_t(n)]();
+    readArrayInto(n, out, kind);
+    return out;
+}
+
+std::uint32_t* IlvoFile::readULongs(int n) { return readArrayNew<std::uint32_t>(n, 1); }
+std::int32_t* IlvoFile::readIndices(int n) { return readArrayNew<std::int32_t>(n, 0); }
+std::uint32_t* IlvoFile::readLongAsIndices(int n) { return readArrayNew<std::uint32_t>(n, 3); }
+float* IlvoFile::readFloats(int n) { return readArrayNew<float>(n, 2); }
+double* IlvoFile::readDoubleAsFloats(int n) { return readArrayNew<double>(n, 2); }
+
+template <class W>
+bool IlvoFile::readArrayCaller(int n, W* out, int kind)
+{
+    if (n == 0) {
+        if (m_clearText) {
+            skipBrace('{');
+            skipBrace('}');
+        }
+        return false;
+    }
+    if (!checkCount(n, 4))
+        return false;
+    if (!out) {
+        // Keep the stream in step even when the caller has nowhere to put it.
+        std::vector<W> sink(static_cast<std::size_t>(n));
+        readArrayInto(n, sink.data(), kind);
+        return false;
+    }
+    return readArrayInto(n, out, kind);
+}
+
+bool IlvoFile::readULongs(int n, std::uint32_t* out) { return readArrayCaller(n, out, 1); }
+bool IlvoFile::readFloats(int n, float* out) { return readArrayCaller(n, out, 2); }
+bool IlvoFile::readDoubleAsFloats(int n, double* out) { return readArrayCaller(n, out, 2); }
+
+// Strings -------------------------------------------------------------------
+
+bool IlvoFile::writeString(int n, const char* s)
+{
+    if (n <= 0)
+        return true;
+    if (!s)
+        return writeCheck(false);
+    return rawWrite(s, std::size_t(n));
+}
+
+bool IlvoFile::writeWholeString(const char* s)
+{
+    if (!s)
+        return false;
+    return writeString(int(std::strlen(s)), s);
+}
+
+bool IlvoFile::writeWholeString(const std::string& s)
+{
+    return writeString(int(s.size()), s.data());
+}
+
+bool IlvoFile::writeWString(int n, const char16_t* s)
+{
+    if (n <= 0)
+        return true;
+    if (!s)
+        return writeCheck(false);
+    std::vector<unsigned char> b(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        b[std::size_t(i) * 2] = (unsigned char)(s[i] & 0xFF);
+        b[std::size_t(i) * 2 + 1] = (unsigned char)(s[i] >> 8);
+    }
+    return rawWrite(b.data(), b.size());
+}
+
+bool IlvoFile::writeStringUnicode(int n, const char16_t* s)
+{
+    if (n < 1)
+        return true;
+    if (!s)
+        return writeCheck(false);
+    if (m_clearText) {
+        std::string b(std::size_t(n), '\0');
+        for (int i = 0; i < n; ++i)
+            b[std::size_t(i)] = char(s[i] & 0xFF);
+        return writeCheck(printText(b.data(), b.size()));
+    }
+    std::vector<unsigned char> b(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        b[std::size_t(i) * 2] = (unsigned char)(s[i] >> 8);
+        b[std::size_t(i) * 2 + 1] = (unsigned char)(s[i] & 0xFF);
+    }
+    return rawWrite(b.data(), b.size());
+}
+
+char* IlvoFile::readString(int n)
+{
+    if (n < 0 || !checkCount(n, 1))
+        return nullptr;
+    char* s = new char[std::size_t(n) + 1];
+    rawRead(s, std::size_t(n));
+    s[n] = '\0';
+    return s;
+}
+
+char16_t* IlvoFile::readWString(int n)
+{
+    if (n < 0 || !checkCount(n, 2))
+        return nullptr;
+    char16_t* s = new char16_t[std::size_t(n) + 1];
+    if (m_clearText) {
+        for (int i = 0; i < n; ++i)
+            s[i] = char16_t((unsigned char)readChar());
+    } else {
+        std::vector<unsigned char> b(std::size_t(n) * 2);
+        rawRead(b.data(), b.size());
+        for (int i = 0; i < n; ++i)
+            s[i] = char16_t(b[std::size_t(i) * 2] | (b[std::size_t(i) * 2 + 1] << 8));
+    }
+    s[n] = 0;
+    return s;
+}
+
+char16_t* IlvoFile::readWString2(int n)
+{
+    if (n < 0 || !checkCount(n, 2))
+        return nullptr;
+    char16_t* s = new char16_t[std::size_t(n) + 1];
+    if (m_clearText) {
+        for (int i = 0; i < n; ++i)
+            s[i] = char16_t((unsigned char)readChar());
+    } else {
+        std::vector<unsigned char> b(std::size_t(n) * 2);
+        rawRead(b.data(), b.size());
+        for (int i = 0; i < n; ++i)
+            s[i] = char16_t((b[std::size_t(i) * 2] << 8) | b[std::size_t(i) * 2 + 1]);
+    }
+    s[n] = 0;
+    return s;
+}
+
+// Names ---------------------------------------------------------------------
+
+bool IlvoFile::writeName(const char* s)
+{
+    const int n = s ? int(std::strlen(s)) : 0;
+    return writeInt(n) && writeString(n, s);
+}
+
+bool IlvoFile::writeName(const std::string& s)
+{
+    return writeInt(int(s.size())) && writeString(int(s.size()), s.data());
+}
+
+bool IlvoFile::writeNameUnicode(const char16_t* s)
+{
+    const int n = int(kStrLen16(s));
+    return writeInt(n) && writeStringUnicode(n, s);
+}
+
+void IlvoFile::skipCountSeparator()
+{
+    if (m_clearText)
+        getc_();
+}
+
+bool IlvoFile::readName(std::string& out)
+{
+    out.clear();
+    const std::int32_t n = readInt();
+    if (m_readError || !checkCount(n, 1))
+        return false;
+    skipCountSeparator();
+    out.resize(std::size_t(n));
+    rawRead(out.data(), out.size());
+    return !m_readError;
+}
+
+bool IlvoFile::readNameUnicode(KString& out)
+{
+    out = KString();
+    const std::int32_t n = readInt();
+    if (m_readError || !checkCount(n, 2))
+        return false;
+    skipCountSeparator();
+    char16_t* s = readWString2(n);
+    if (!s)
+        return false;
+    out = KString(s, std::size_t(n));
+    delete[] s;
+    return !m_readError;
+}
+
+bool IlvoFile::readNameUnicodeOld(KString& out)
+{
+    out = KString();
+    const std::int32_t n = readInt();
+    if (m_readError || !checkCount(n, 2))
+        return false;
+    skipCountSeparator();
+    char16_t* s = readWString(n);
+    if (!s)
+        return false;
+    out = KString(s, std::size_t(n));
+    delete[] s;
+    return !m_readError;
+}
+
+bool IlvoFile::writeCountedBytes(int n, const unsigned char* bytes)
+{
+    if (n < 0)
+        n = 0;
+    return writeInt(n) && writeString(n, reinterpret_cast<const char*>(bytes));
+}
+
+bool IlvoFile::readCountedBytes(std::vector<unsigned char>& out)
+{
+    out.clear();
+    const std::int32_t n = readInt();
+    if (m_readError || !checkCount(n, 1))
+        return false;
+    skipCountSeparator();
+    out.resize(std::size_t(n));
+    rawRead(out.data(), out.size());
+    return !m_readError;
+}
+
+bool IlvoFile::readRawBytes(int n, unsigned char* out)
+{
+    if (!checkCount(n, 1))
+        return false;
+    rawRead(out, std::size_t(n));
+    return !m_readError;
+}
+
+// Records -------------------------------------------------------------------
+
+bool IlvoFile::writeTag(const char* tag8)
+{
+    if (m_clearText && !printText("\n", 1))
+        return writeCheck(false);
+    return rawWrite(tag8, 8);
+}
+
+bool IlvoFile::readTag(char tag8[8])
+{
+    if (m_clearText) {
+        // Rest of the current line, then the tag.
+        for (int i = 0; i < kMaxSkippedLine; ++i) {
+            const int c = getc_();
+            if (c == '\n' || c == EOF)
+                break;
+        }
+    }
+    return rawRead(tag8, 8) == 8;
+}
+
+bool IlvoFile::readHeader()
+{
+    char magic[4];
+    if (rawRead(magic, 4) != 4 ||
+        (std::memcmp(magic, "MORV", 4) != 0 && std::memcmp(magic, "TARV", 4) != 0 &&
+         std::memcmp(magic, "ILVO", 4) != 0))
+        return onError(kMsgNotValid);
+    // A probe, not a field: a short file must not latch the read error.
+    char probe[8];
+    const bool readErrorBefore = m_readError;
+    const std::size_t got = rawRead(probe, 8);
+    m_readError = readErrorBefore;
+    if (got == 8 && std::memcmp(probe, "CLEARTXT", 8) == 0) {
+        m_clearText = true;
+        return true;
+    }
+    m_clearText = false;
+    seek(4);
+    return true;
+}
+
+void IlvoFile::markPosition()
+{
+    if (m_clearText)
+        return;
+    writeInt(0);
+    if (m_file)
+        m_marks.push_back(m_pos);
+}
+
+bool IlvoFile::writeSize()
+{
+    if (m_clearText || !m_file || m_marks.empty())
+        return true;
+    const std::int64_t top = m_marks.back();
+    m_marks.pop_back();
+    const std::int64_t end = m_pos;
+    const std::int64_t size = end - top;
+    if (size > std::numeric_limits<std::int32_t>::max())
+        return writeCheck(false);
+    if (std::fseek(m_file, long(top - 4), SEEK_SET) != 0)
+        return writeCheck(false);
+    m_pos = top - 4;
+    const bool ok = writeInt(std::int32_t(size));
+    if (std::fseek(m_file, long(end), SEEK_SET) != 0)
+        return writeCheck(false);
+    m_pos = end;
+    return ok;
+}

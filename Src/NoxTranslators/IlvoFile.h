@@ -1,0 +1,208 @@
+// File layer of the native readers and of every writer: typed values as
+// big-endian binary or blank-separated clear text, record framing with
+// back-patched sizes, the native header, and latched errors.
+//
+// Widths are fixed whatever the platform: short 2 bytes, int and "long" 4,
+// float 4; doubles travel as 4-byte floats. Clear-text numbers are written
+// and read in the C locale.
+//
+// Reading treats the file as hostile: every count goes through checkCount
+// before anything is allocated, a short read yields zeros and latches the
+// read error, and once a message is stored nothing more is transferred.
+#pragma once
+
+#include "KString.h"
+#include "ProgressBar.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class IlvoFile : public ProgressBar {
+public:
+    static constexpr const char* kMsgCannotOpen = "Cannot open given file\n";
+    static constexpr const char* kMsgNotValid = "Not a valid file\n";
+    // Longest clear-text line remainder discarded before a tag.
+    static constexpr int kMaxSkippedLine = 100;
+
+    IlvoFile();
+    IlvoFile(const IlvoFile&) = delete;
+    IlvoFile& operator=(const IlvoFile&) = delete;
+    ~IlvoFile() override;
+
+    // Appends ext (a '.' is put in front when missing) unless name already
+    // ends with it, byte for byte; dirOut, when given, receives the directory
+    // part (up to the last '/', ':' or '\\'). Null on failure, nothing changed.
+    virtual std::FILE* openFile(const char* name, const char* ext, char* dirOut, const char* mode, bool clearText);
+    // Reads from memory instead of a file (tests, fuzzing); the bytes must
+    // outlive the read.
+    std::FILE* openBuffer(const void* data, std::size_t size, bool clearText);
+    virtual void closeFile();
+    // Closes the file, keeps a copy of the message, stops progress; false.
+    virtual bool onError(const char* message);
+    // The stored message, or null.
+    const char* getErrorMessage() const { return m_hasError ? m_error.c_str() : nullptr; }
+    bool isOpen() const { return m_file != nullptr; }
+    std::FILE* getFile() const { return m_file; }
+
+    bool writeCheck(bool ok);
+    bool hasWriteError() const { return m_writeError; }
+    // Latched by a short or failed read since the last open.
+    bool hasReadError() const { return m_readError; }
+
+    bool isClearText() const { return m_clearText; }
+    void setClearText(bool on) { m_clearText = on; }
+    void setNativeByteOrder(bool on) { m_nativeByteOrder = on; }
+
+    static void reverseByteOrder(void* p, unsigned count, unsigned size);
+    static void reverseBytes(void* p, int count, int size);
+    unsigned localWrite(void* p, unsigned size, unsigned count);
+    unsigned localRead(void* p, unsigned size, unsigned count);
+
+    // Position in bytes from the start, length of the file being read.
+    std::int64_t tell() const { return m_pos; }
+    std::int64_t fileLength() const { return m_length; }
+    std::int64_t bytesLeft() const { return m_length > m_pos ? m_length - m_pos : 0; }
+    bool seek(std::int64_t pos);
+    // True when n elements of elemSize bytes can still be in the file (in
+    // clear text each takes at least one byte). Otherwise, and for n < 0,
+    // fails the read with kMsgNotValid and answers false.
+    bool checkCount(std::int64_t n, int elemSize);
+
+    // Scalars.
+    bool writeShort(std::int16_t v);
+    std::int16_t readShort();
+    bool writeInt(std::int32_t v);
+    std::int32_t readInt();
+    bool writeULong(std::uint32_t v);
+    std::uint32_t readULong();
+    bool writeFloat(float v);
+    float readFloat();
+    bool writeDoubleAsFloat(double v);
+    double readDoubleAsFloat();
+    bool writeChar(char c);
+    char readChar();
+    bool writeWChar(char16_t c);
+    char16_t readWChar();
+
+    // Arrays; no count is written. Clear text braces them: "\n{ " ... "} ".
+    bool writeULongs(int n, const std::uint32_t* v);
+    bool writeFloats(int n, const float* v);
+    bool writeDoubleAsFloats(int n, const double* v);
+    bool writeIndices(int n, const std::int32_t* v);
+    bool writeLongAsIndices(int n, const std::uint32_t* v);
+    // Allocated with new[]; null for n == 0 or on failure (the braces of an
+    // empty clear-text array are consumed).
+    std::uint32_t* readULongs(int n);
+    std::int32_t* readIndices(int n);
+    std::uint32_t* readLongAsIndices(int n);
+    float* readFloats(int n);
+    double* readDoubleAsFloats(int n);
+    // Into the caller's array; false for n == 0 or a null array.
+    bool readULongs(int n, std::uint32_t* out);
+    bool readFloats(int n, float* out);
+    bool readDoubleAsFloats(int n, double* out);
+
+    // Strings.
+    bool writeString(int n, const char* s);
+    bool writeWholeString(const char* s);
+    bool writeWholeString(const std::string& s);
+    bool writeWString(int n, const char16_t* s);        // little-endian units
+    bool writeStringUnicode(int n, const char16_t* s);  // big-endian units
+    char* readString(int n);                            // n bytes exactly
+    char16_t* readWString(int n);                       // little-endian units
+    char16_t* readWString2(int n);                      // big-endian units
+
+    // Names of the native container: a count, then the characters. In clear
+    // text one blank separates the count from the characters.
+    bool writeName(const char* s);                      // 8-bit; null writes count 0
+    bool writeName(const std::string& s);
+    bool writeNameUnicode(const char16_t* s);           // "U2": UTF-16 big-endian
+    bool readName(std::string& out);
+    bool readNameUnicode(KString& out);                 // "U2"
+    bool readNameUnicodeOld(KString& out);              // legacy "U": little-endian
+    // Raw bytes after an int32 count (packed flag arrays, streams, pixels).
+    bool writeCountedBytes(int n, const unsigned char* bytes);
+    bool readCountedBytes(std::vector<unsigned char>& out);
+    // n raw bytes, after the single blank that follows a count in clear text.
+    bool readRawBytes(int n, unsigned char* out);
+
+    // Record framing.
+    bool writeTag(const char* tag8);  // clear text: "\n" then the tag
+    bool readTag(char tag8[8]);       // clear text: discards the line's rest first
+    bool readHeader();
+    void markPosition();
+    // Patches the innermost open record's size; false (and the write error)
+    // when the record outgrew 2 GiB or the patch failed.
+    bool writeSize();
+    int openRecordDepth() const { return int(m_marks.size()); }
+
+    // Discards the current line, however long.
+    void skipLine();
+
+protected:
+    int getc_();
+    void ungetc_(int c);
+    void skipBlanks();
+    bool readToken(char* buf, int cap);
+    void skipToken();
+    bool skipBrace(char brace);
+    void skipCountSeparator();
+    bool printText(const char* s, std::size_t n);
+    void failRead();
+    std::size_t rawRead(void* p, std::size_t n);
+    bool rawWrite(const void* p, std::size_t n);
+
+    std::FILE* m_file = nullptr;
+    std::string m_error;
+    bool m_hasError = false;
+    std::vector<std::int64_t> m_marks;
+    bool m_clearText = true;
+    bool m_nativeByteOrder = false;
+    bool m_writeError = false;
+    bool m_readError = false;
+    std::int64_t m_pos = 0;
+    std::int64_t m_length = 0;
+
+private:
+    template <class T>
+    bool readTextInteger(T& v);
+    bool readTextFloat(double& v, bool single);
+    template <class T>
+    bool writeBinary(T v);
+    template <class T>
+    T readBinary();
+    bool writeTextInt(long long v, const char* suffix);
+    bool writeTextFloat(float v);
+    template <class T, class W>
+    bool writeArray(int n, const T* v, W&& one);
+    template <class W>
+    bool readArrayInto(int n, W* out, int kind);
+    template <class W>
+    W* readArrayNew(int n, int kind);
+    template <class W>
+    bool readArrayCaller(int n, W* out, int kind);
+
+    char m_back[16] = {};
+    int m_nBack = 0;
+    std::vector<unsigned char> m_scratch;
+    std::vector<char> m_ioBuffer;
+};
+
+// Keeps a record open for its scope and patches its size on every exit path.
+class IlvoRecordScope {
+public:
+    IlvoRecordScope(IlvoFile& f, const char* tag8) : m_f(f)
+    {
+        m_f.writeTag(tag8);
+        m_f.markPosition();
+    }
+    IlvoRecordScope(const IlvoRecordScope&) = delete;
+    IlvoRecordScope& operator=(const IlvoRecordScope&) = delete;
+    ~IlvoRecordScope() { m_f.writeSize(); }
+
+private:
+    IlvoFile& m_f;
+};
