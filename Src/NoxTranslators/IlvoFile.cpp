@@ -407,8 +407,7 @@ bool IlvoFile::printText(const char* s, std::size_t n)
 template <class T>
 bool IlvoFile::writeBinary(T v)
 {
-    if (!m_nativeByteOrder)
-        v = byteSwap(v);
+    // localWrite puts it in big-endian order
     return writeCheck(localWrite(&v, sizeof v, 1) == 1);
 }
 
@@ -416,9 +415,9 @@ template <class T>
 T IlvoFile::readBinary()
 {
     T v{};
-    if (localRead(&v, 1, sizeof v) != sizeof v)
+    if (localRead(&v, sizeof v, 1) != 1)
         return T{};
-    return m_nativeByteOrder ? v : byteSwap(v);
+    return v;
 }
 
 bool IlvoFile::writeTextInt(long long v, const char* suffix)
