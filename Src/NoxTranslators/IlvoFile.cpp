@@ -21,9 +21,17 @@ T byteSwap(T v)
     return v;
 }
 
-// Shortest "%g"-style text that reads back as the same float: "%g" itself
-// (six digits) when that is exact, otherwise up to nine digits.
-std::size_t formatFloat(float v, char* buf, std::size_t cap)
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+IlvoFile::IlvoFile() = default;
+
+// "%g" itself (six digits) when that is exact, otherwise up to nine digits.
+std::size_t IlvoFile::formatFloat(float v, char* buf, std::size_t cap)
 {
     for (int prec = 6; prec <= 9; ++prec) {
         auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
@@ -34,15 +42,6 @@ std::size_t formatFloat(float v, char* buf, std::size_t cap)
     }
     return 0;
 }
-
-bool isBlank(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-} // namespace
-
-IlvoFile::IlvoFile() = default;
 
 IlvoFile::~IlvoFile()
 {

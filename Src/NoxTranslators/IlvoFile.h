@@ -56,6 +56,10 @@ public:
     void setClearText(bool on) { m_clearText = on; }
     void setNativeByteOrder(bool on) { m_nativeByteOrder = on; }
 
+    // Shortest "%g"-style text that reads back as the same float (no blank,
+    // no NUL); cap of 32 is always enough. Shared by the text writers.
+    static std::size_t formatFloat(float v, char* buf, std::size_t cap);
+
     static void reverseByteOrder(void* p, unsigned count, unsigned size);
     static void reverseBytes(void* p, int count, int size);
     unsigned localWrite(void* p, unsigned size, unsigned count);
