@@ -179,7 +179,7 @@ bool Ilvo7Format::endBrep()
     return false;
 }
 
-bool Ilvo7Format::brepNurbsSurface(int, int, int, int, const double*, int, const std::uint32_t*, int, const double*, int, const std::uint32_t*, float, float, float, float, int, int, const double*, int, const double*)
+bool Ilvo7Format::brepNurbsSurface(int, int, int, const double*, int, const std::uint32_t*, int, const double*, int, const std::uint32_t*, float, float, float, float, int, int, const double*, int, const double*)
 {
     return false;
 }

@@ -88,7 +88,7 @@ public:
                            double t4, double t5, double t6, bool flag1, bool flag2, NoxIOBuffer& stream);
     virtual bool brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream);
     virtual bool endBrep();
-    virtual bool brepNurbsSurface(int a, int b, int c, int numUKnots, const double* uKnots, int numUMults,
+    virtual bool brepNurbsSurface(int a, int b, int numUKnots, const double* uKnots, int numUMults,
                                   const std::uint32_t* uMults, int numVKnots, const double* vKnots, int numVMults,
                                   const std::uint32_t* vMults, float r1, float r2, float r3, float r4, int numU,
                                   int numV, const double* xyz, int numWeights, const double* weights);
