@@ -1,0 +1,157 @@
+#include "NoxToSTLTranslator.h"
+
+#include "Vector3f.h"
+
+#include <cstring>
+
+namespace {
+
+void putLE32(unsigned char* p, std::uint32_t u)
+{
+    p[0] = (unsigned char)(u & 0xFF);
+    p[1] = (unsigned char)((u >> 8) & 0xFF);
+    p[2] = (unsigned char)((u >> 16) & 0xFF);
+    p[3] = (unsigned char)(u >> 24);
+}
+
+std::uint32_t floatBits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+bool isAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+NoxToSTLTranslator::NoxToSTLTranslator() = default;
+NoxToSTLTranslator::~NoxToSTLTranslator() = default;
+
+std::FILE* NoxToSTLTranslator::openFile(const char* name, const char* ext, char* dirOut, const char* mode,
+                                        bool clearText)
+{
+    std::FILE* f = NoxToGenericTranslator::openFile(name, ext, dirOut, mode, clearText);
+    if (!f)
+        return nullptr;
+    m_triangleCount = 0;
+    if (!clearText) {
+        const std::string blanks(kHeaderSize + 4, ' ');
+        writeString(int(blanks.size()), blanks.data());
+    }
+    return f;
+}
+
+void NoxToSTLTranslator::closeFile()
+{
+    if (isOpen() && !isClearText()) {
+        unsigned char count[4];
+        putLE32(count, m_triangleCount);
+        if (seek(kHeaderSize))
+            writeString(4, reinterpret_cast<const char*>(count));
+        else
+            writeCheck(false);
+    }
+    NoxToGenericTranslator::closeFile();
+}
+
+bool NoxToSTLTranslator::writeFloat(float v)
+{
+    if (isClearText())
+        return IlvoFile::writeFloat(v);
+    unsigned char b[4];
+    putLE32(b, floatBits(v));
+    return writeString(4, reinterpret_cast<const char*>(b));
+}
+
+bool NoxToSTLTranslator::writeInt(std::int32_t v)
+{
+    if (isClearText())
+        return IlvoFile::writeInt(v);
+    unsigned char b[4];
+    putLE32(b, std::uint32_t(v));
+    return writeString(4, reinterpret_cast<const char*>(b));
+}
+
+bool NoxToSTLTranslator::beginShape(bool visible, const char* name)
+{
+    m_shapeName = name ? name : "";
+    for (char& c : m_shapeName)
+        if (!isAlnum((unsigned char)c))
+            c = '_';
+    m_visible = visible;
+    return true;
+}
+
+bool NoxToSTLTranslator::endShape()
+{
+    return true;
+}
+
+bool NoxToSTLTranslator::plSet(int, const float*, int, const int*, int, const int*)
+{
+    return true;
+}
+
+bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVertices, const int* vertexToPoint,
+                                   int numTriangles, const int* triangleVertices)
+{
+    if (!m_visible)
+        return true;
+    if (numTriangles < 0 || (numTriangles > 0 && (!xyz || !vertexToPoint || !triangleVertices)))
+        return false;
+    const std::size_t corners = std::size_t(numTriangles) * 3;
+    for (std::size_t k = 0; k < corners; ++k) {
+        const int v = triangleVertices[k];
+        if (v < 0 || v >= numVertices || vertexToPoint[v] < 0 || vertexToPoint[v] >= numPoints)
+            return false;
+    }
+    const bool text = isClearText();
+    if (text) {
+        writeWholeString("solid ");
+        writeWholeString(m_shapeName);
+        writeWholeString("\n");
+    }
+    m_triangleCount += std::uint32_t(numTriangles);
+    for (int t = 0; t < numTriangles; ++t) {
+        Vector3f p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = Vector3f(xyz + std::size_t(vertexToPoint[triangleVertices[3 * std::size_t(t) + k]]) * 3);
+        Vector3f n = (p[0] - p[2]).cross(p[1] - p[2]);
+        const float len = n.length();
+        if (len != 0)
+            n = n * (1.0f / len);
+        if (text) {
+            writeWholeString("facet normal ");
+            writeFloat(n.x);
+            writeFloat(n.y);
+            writeFloat(n.z);
+            writeWholeString("\nouter loop\n");
+            for (int k = 0; k < 3; ++k) {
+                writeWholeString(k == 0 ? "vertex " : "\nvertex ");
+                writeFloat(p[k].x);
+                writeFloat(p[k].y);
+                writeFloat(p[k].z);
+            }
+            writeWholeString("\nendloop\nendfacet\n");
+        } else {
+            // One record of 50 bytes: normal, three corners, two blanks.
+            unsigned char rec[50];
+            const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 3; ++c)
+                    putLE32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
+            rec[48] = rec[49] = ' ';
+            writeString(50, reinterpret_cast<const char*>(rec));
+        }
+    }
+    if (text) {
+        writeWholeString("endsolid ");
+        writeWholeString(m_shapeName);
+        writeWholeString("\n");
+    }
+    return true;
+}
