@@ -25,11 +25,12 @@ inline std::string shellQuote(const std::string& s)
     return q + "'";
 }
 
-// Output (stdout and stderr) of "tool args... file"; nullopt when the
-// program could not be started.
-inline std::optional<std::string> runTool(const std::string& toolAndArgs, const std::filesystem::path& file)
+// Output (stdout and stderr) of "tool args... file after..."; nullopt when
+// the program could not be started.
+inline std::optional<std::string> runTool(const std::string& toolAndArgs, const std::filesystem::path& file,
+                                          const std::string& after = "")
 {
-    const std::string cmd = toolAndArgs + " " + shellQuote(file.string()) + " 2>&1";
+    const std::string cmd = toolAndArgs + " " + shellQuote(file.string()) + " " + after + " 2>&1";
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)
         return std::nullopt;

@@ -1,0 +1,749 @@
+#include "NoxToObjTranslator.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+std::string floatText(float v)
+{
+    char buf[40];
+    return std::string(buf, IlvoFile::formatFloat(v, buf, sizeof buf));
+}
+
+// The 11th, 21st, 31st ... item of a list, unless it is the last one.
+bool breakAfter(long long written, long long total)
+{
+    return written > 1 && written % 10 == 1 && written < total;
+}
+
+// The path IlvoFile::openFile opens for name and ext.
+std::string openedPath(const char* name, const char* ext)
+{
+    std::string path(name);
+    if (!ext)
+        return path;
+    std::string e(ext);
+    if (e.empty() || e[0] != '.')
+        e.insert(e.begin(), '.');
+    const std::size_t dot = path.rfind('.');
+    if (!(dot != std::string::npos && path.size() - dot == e.size() && path.compare(dot, e.size(), e) == 0))
+        path += e;
+    return path;
+}
+
+// Corner ranges [starts[f], starts[f + 1]) inside n corners.
+bool validStarts(const PyxArray<int>& starts, std::size_t n)
+{
+    if (starts.empty())
+        return true;
+    if (starts.front() < 0 || std::size_t(starts.back()) > n)
+        return false;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        if (starts[i] < starts[i - 1])
+            return false;
+    return true;
+}
+
+bool allBelow(const PyxArray<int>& idx, std::size_t n)
+{
+    for (int i : idx)
+        if (i < 0 || std::size_t(i) >= n)
+            return false;
+    return true;
+}
+
+bool validTriangles(int numPoints, const float* xyz, int numVertices, const int* map, int numTriangles,
+                    const int* tri)
+{
+    if (numTriangles < 0 || (numTriangles > 0 && (!xyz || !map || !tri)))
+        return false;
+    for (std::size_t k = 0; k < std::size_t(numTriangles) * 3; ++k)
+        if (tri[k] < 0 || tri[k] >= numVertices || map[tri[k]] < 0 || map[tri[k]] >= numPoints)
+            return false;
+    return true;
+}
+
+// Knot multiplicities: none (every value once) or one per value.
+template <class M>
+bool validMults(int numKnots, int numMults, const M* mults)
+{
+    if (numKnots < 0 || numMults < 0)
+        return false;
+    if (numMults == 0 || !mults)
+        return true;
+    if (numMults != numKnots)
+        return false;
+    for (int i = 0; i < numMults; ++i)
+        if (mults[i] < 0 || mults[i] > 1000)
+            return false;
+    return true;
+}
+
+} // namespace
+
+NoxToObjTranslator::NoxToObjTranslator()
+{
+    useFaceSetWithUVs = true;
+    m_flippedImagesAsBitmaps = true;
+}
+
+NoxToObjTranslator::~NoxToObjTranslator()
+{
+    if (m_mtlFile)
+        std::fclose(m_mtlFile);
+}
+
+std::FILE* NoxToObjTranslator::openFile(const char* name, const char* ext, char*, const char* mode, bool)
+{
+    // OBJ is text whatever the caller asked for.
+    std::FILE* f = NoxToGenericTranslator::openFile(name, ext, nullptr, mode, true);
+    if (!f)
+        return nullptr;
+    put("#Wavefront OBJ file created by ");
+    put("Morvane ");
+    writeInt(2);
+    put("\n");
+
+    const std::string path = openedPath(name, ext);
+    const std::size_t extLen = ext ? std::strlen(ext) : 0;
+    m_mtlBase = path.substr(0, path.size() - std::min(extLen, path.size()));
+    const std::string mtlPath = m_mtlBase + (!ext || std::strchr(ext, '.') ? ".mtl" : "mtl");
+    if (m_mtlFile)
+        std::fclose(m_mtlFile);
+    m_mtlFile = std::fopen(mtlPath.c_str(), mode);
+    if (!m_mtlFile) {
+        // An OBJ that names a library nobody wrote is no export.
+        onError(kMsgCannotOpen);
+        return nullptr;
+    }
+    const std::size_t cut = mtlPath.find_last_of("/:\\");
+    put("mtllib ");
+    put(cut == std::string::npos ? mtlPath : mtlPath.substr(cut + 1));
+    put("\n");
+    return f;
+}
+
+void NoxToObjTranslator::closeFile()
+{
+    if (m_mtlFile) {
+        const bool failed = std::fflush(m_mtlFile) != 0 || std::ferror(m_mtlFile);
+        if (std::fclose(m_mtlFile) != 0 || failed)
+            writeCheck(false);
+        m_mtlFile = nullptr;
+    }
+    NoxToGenericTranslator::closeFile();
+}
+
+void NoxToObjTranslator::setExportNURBS(bool on)
+{
+    m_exportNurbs = on;
+}
+
+std::string NoxToObjTranslator::lineName(const std::string& s) const
+{
+    std::string c = copyReplaceWhiteSpace(s);
+    for (char& ch : c)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '_';
+    return c;
+}
+
+bool NoxToObjTranslator::putIndex(long long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return writeString(int(r.ptr - buf), buf);
+}
+
+void NoxToObjTranslator::putMtl(const std::string& s)
+{
+    if (m_mtlFile && !s.empty() && std::fwrite(s.data(), 1, s.size(), m_mtlFile) != s.size())
+        writeCheck(false);
+}
+
+void NoxToObjTranslator::putMtlColour(const char* key, const float* rgb)
+{
+    static const float kBlack[3] = {};
+    if (!rgb)
+        rgb = kBlack;
+    putMtl(std::string(key) + " " + floatText(rgb[0]) + " " + floatText(rgb[1]) + " " + floatText(rgb[2]) + "\n");
+}
+
+// Blocks --------------------------------------------------------------------
+
+void NoxToObjTranslator::writePoints(int n, const float* xyz, const float* weights)
+{
+    put("# ");
+    writeInt(n);
+    put("\n");
+    for (int i = 0; i < n; ++i) {
+        put("v ");
+        writeFloat(xyz[3 * std::size_t(i)]);
+        writeFloat(xyz[3 * std::size_t(i) + 1]);
+        writeFloat(xyz[3 * std::size_t(i) + 2]);
+        if (weights)
+            writeFloat(weights[i]);
+        put("\n");
+    }
+}
+
+void NoxToObjTranslator::writeNorms(int n, const float* xyz)
+{
+    put("# ");
+    writeInt(n);
+    put("\n");
+    for (int i = 0; i < n; ++i) {
+        put("vn ");
+        writeFloat(xyz[3 * std::size_t(i)]);
+        writeFloat(xyz[3 * std::size_t(i) + 1]);
+        writeFloat(xyz[3 * std::size_t(i) + 2]);
+        put("\n");
+    }
+}
+
+void NoxToObjTranslator::writeUVs(int n, const float* uv)
+{
+    put("# ");
+    writeInt(n);
+    writeInt(m_textureBase);
+    put("\n");
+    for (int i = 0; i < n; ++i) {
+        put("vt ");
+        writeFloat(uv[2 * std::size_t(i)]);
+        writeFloat(uv[2 * std::size_t(i) + 1]);
+        put("\n");
+    }
+}
+
+void NoxToObjTranslator::writePoints2D(int n, const double* uvw, const double* weights)
+{
+    put("# ");
+    writeInt(n);
+    put("\n");
+    for (int i = 0; i < n; ++i) {
+        put("vp ");
+        writeDoubleAsFloat(uvw[3 * std::size_t(i)]);
+        writeDoubleAsFloat(uvw[3 * std::size_t(i) + 1]);
+        if (weights)
+            writeDoubleAsFloat(weights[i]);
+        put("\n");
+    }
+}
+
+void NoxToObjTranslator::writeKnots(int numKnots, const float* fKnots, const double* dKnots, int numMults,
+                                    const int* iMults, const std::uint32_t* uMults, bool perValue)
+{
+    const bool haveMults = numMults > 0 && (iMults || uMults);
+    auto mult = [&](int v) -> long long {
+        if (!haveMults)
+            return 1;
+        return iMults ? iMults[v] : (long long)uMults[v];
+    };
+    long long total = 0;
+    for (int v = 0; v < numKnots; ++v)
+        total += mult(v);
+    long long written = 0;
+    int completedValues = 0;
+    for (int v = 0; v < numKnots; ++v) {
+        const float k = fKnots ? fKnots[v] : float(dKnots[v]);
+        for (long long r = 0; r < mult(v); ++r) {
+            writeFloat(k);
+            ++written;
+            if (perValue) {
+                if (completedValues == 10) {
+                    if (written < total)
+                        put("\\\n");
+                    completedValues = 0;
+                }
+            } else if (breakAfter(written, total)) {
+                put("\\\n");
+            }
+        }
+        ++completedValues;
+    }
+}
+
+// Structure -----------------------------------------------------------------
+
+bool NoxToObjTranslator::beginGroup(int, const char* name)
+{
+    m_groupNames.emplace_back(name ? name : "");
+    return true;
+}
+
+bool NoxToObjTranslator::endGroup()
+{
+    put("g\n");
+    if (!m_groupNames.empty())
+        m_groupNames.pop_back();
+    return true;
+}
+
+bool NoxToObjTranslator::beginShape(bool visible, const char* name)
+{
+    m_shapeName = name ? name : "";
+    m_visible = visible;
+    if (!visible)
+        return false;
+    if (!m_shapeName.empty()) {
+        put("g ");
+        for (const std::string& g : m_groupNames) {
+            put(lineName(g));
+            put(" ");
+        }
+        put(lineName(m_shapeName));
+        put("\n");
+    }
+    return true;
+}
+
+bool NoxToObjTranslator::endShape()
+{
+    m_visible = true;
+    return true;
+}
+
+// Polygons and lines ----------------------------------------------------------
+
+bool NoxToObjTranslator::triangles(int numPoints, const float* xyz, int numVertices, const int* vertexToPoint,
+                                   int numTriangles, const int* triangleVertices)
+{
+    if (!m_visible || numPoints < 0 ||
+        !validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
+        return false;
+    writePoints(xyz ? numPoints : 0, xyz, nullptr);
+    for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
+        put("f ");
+        for (int k = 0; k < 3; ++k)
+            writeInt(m_vertexBase + vertexToPoint[triangleVertices[3 * t + k]]);
+        put("\n");
+    }
+    m_vertexBase += xyz ? numPoints : 0;
+    return true;
+}
+
+bool NoxToObjTranslator::plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
+                               const int* closures)
+{
+    if (!m_visible || numPoints < 0 || numOffsets < 0 || (numPoints > 0 && !xyz) || (numOffsets > 0 && !offsets))
+        return false;
+    for (int i = 0; i < numOffsets; ++i)
+        if (offsets[i] < 0 || offsets[i] > numPoints || (i > 0 && offsets[i] < offsets[i - 1]))
+            return false;
+    writePoints(numPoints, xyz, nullptr);
+    for (int i = 0; i + 1 < numOffsets; ++i) {
+        put("l ");
+        for (int k = offsets[i]; k < offsets[i + 1]; ++k)
+            writeInt(m_vertexBase + k);
+        if (closures && i < numClosures && closures[i])
+            writeInt(m_vertexBase + offsets[i]);
+        put("\n");
+    }
+    m_vertexBase += numPoints;
+    return true;
+}
+
+bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops,
+                                 int numLoops, const int* loops, int numIndices, const int* indices, int numNormals,
+                                 const int* normals, int, const float*, int, const float*)
+{
+    if (!m_visible || numPoints < 0 || numFaceLoops < 0 || numLoops < 0 || numIndices < 0 ||
+        (numPoints > 0 && !xyz) || (numFaceLoops > 0 && !faceLoops) || (numLoops > 0 && !loops) ||
+        (numIndices > 0 && !indices))
+        return false;
+    for (int i = 0; i < numIndices; ++i)
+        if (indices[i] < 0 || indices[i] >= numPoints)
+            return false;
+    for (int i = 0; i < numLoops; ++i)
+        if (loops[i] < 0 || loops[i] > numIndices)
+            return false;
+    for (int i = 0; i < numFaceLoops; ++i)
+        if (faceLoops[i] < 0 || faceLoops[i] >= numLoops || (i > 0 && faceLoops[i] < faceLoops[i - 1]))
+            return false;
+    // One normal per point, or none: a shorter array is dropped.
+    const float* n = numNormals >= numPoints ? reinterpret_cast<const float*>(normals) : nullptr;
+    const int nn = n ? numNormals : 0;
+
+    writePoints(numPoints, xyz, nullptr);
+    writeNorms(nn, n);
+    for (int f = 0; f + 1 < numFaceLoops; ++f) {
+        const int from = loops[faceLoops[f]], to = loops[faceLoops[f + 1]];
+        put("f ");
+        for (int k = from; k < to; ++k) {
+            putIndex((long long)m_vertexBase + indices[k]);
+            if (n) {
+                put("/");
+                put("/");
+                putIndex((long long)m_normalBase + indices[k]);
+            }
+            put(" ");
+        }
+        put("\n");
+    }
+    m_normalBase += nn;
+    m_vertexBase += numPoints;
+    return true;
+}
+
+bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
+                                        const PyxArray<Vector3f>& normals, const PyxArray<int>&,
+                                        const PyxArray<int>& materialIds, const PyxArray<int>& domainByFace,
+                                        const PyxArray<int>& loopStarts, const PyxArray<int>& pointIndices,
+                                        const PyxArray<int>& uvIndices, const PyxArray<int>& normalIndices,
+                                        const PyxArray<int>&)
+{
+    if (!m_visible)
+        return false;
+    const std::size_t corners = pointIndices.size();
+    const bool haveUV = !uvIndices.empty();
+    const bool haveN = !normalIndices.empty();
+    // Corner numbers that point nowhere would corrupt every later block:
+    // refuse, the traversal then sends the plain form or triangles.
+    if (!validStarts(loopStarts, corners) || !allBelow(pointIndices, points.size()) ||
+        (haveUV && (uvIndices.size() != corners || !allBelow(uvIndices, uvs.size()))) ||
+        (haveN && (normalIndices.size() != corners || !allBelow(normalIndices, normals.size()))))
+        return false;
+    const std::size_t faces = loopStarts.empty() ? 0 : loopStarts.size() - 1;
+    // Bad material tables lose the material switches, not the geometry.
+    bool useDomains = domainByFace.size() >= faces;
+    for (std::size_t f = 0; useDomains && f < faces; ++f)
+        useDomains = domainByFace[f] == -1 ||
+                     (domainByFace[f] >= 0 && std::size_t(domainByFace[f]) < materialIds.size());
+
+    writePoints(int(points.size()), points.empty() ? nullptr : &points[0].x, nullptr);
+    if (!uvs.empty())
+        writeUVs(int(uvs.size()), &uvs[0].x);
+    if (!normals.empty())
+        writeNorms(int(normals.size()), &normals[0].x);
+
+    int previous = -1;
+    for (std::size_t f = 0; f < faces; ++f) {
+        int m = useDomains ? domainByFace[f] : -1;
+        if (m != -1)
+            m = materialIds[std::size_t(m)];
+        if (m != previous) {
+            materialId(m);
+            previous = m;
+        }
+        put("f ");
+        for (int k = loopStarts[f]; k < loopStarts[f + 1]; ++k) {
+            putIndex((long long)pointIndices[std::size_t(k)] + m_vertexBase);
+            if (haveUV) {
+                put("/");
+                putIndex((long long)uvIndices[std::size_t(k)] + m_textureBase);
+            } else if (haveN) {
+                put("/");
+            }
+            if (haveN) {
+                put("/");
+                putIndex((long long)normalIndices[std::size_t(k)] + m_normalBase);
+            }
+            put(" ");
+        }
+        put("\n");
+    }
+    m_vertexBase += int(points.size());
+    m_textureBase += int(uvs.size());
+    m_normalBase += int(normals.size());
+    return true;
+}
+
+// NURBS -----------------------------------------------------------------------
+
+bool NoxToObjTranslator::nurbsCurve(int, int degree, int, const float*, int numKnots, const float* knots,
+                                    int numMults, const int* mults, float t0, float t1, int numPoints,
+                                    const float* xyz, int numWeights, const float* weights, bool)
+{
+    if (!nurbsAllowed() || (numWeights > 0 && numWeights != numPoints) || numPoints < 0 ||
+        (numPoints > 0 && !xyz) || (numKnots > 0 && !knots) || !validMults(numKnots, numMults, mults))
+        return false;
+    const bool rational = numWeights > 0 && weights;
+    writePoints(numPoints, xyz, rational ? weights : nullptr);
+    put(rational ? "cstype rat bspline\n" : "cstype bspline\n");
+    put("deg ");
+    writeInt(degree);
+    put("\n");
+    put("curv ");
+    writeFloat(t0);
+    writeFloat(t1);
+    for (int i = 0; i < numPoints; ++i)
+        writeInt(m_vertexBase + i);
+    put("\n");
+    put("parm u ");
+    writeKnots(numKnots, knots, nullptr, numMults, mults, nullptr, true);
+    put("\nend\n");
+    m_vertexBase += numPoints;
+    return true;
+}
+
+bool NoxToObjTranslator::beginBrep(int, const IlvoTessHeader&)
+{
+    if (!nurbsAllowed())
+        return false;
+    m_trimText.clear();
+    m_trimLoopCount = 0;
+    return true;
+}
+
+bool NoxToObjTranslator::endBrep()
+{
+    if (!m_exportNurbs)
+        return false;
+    m_trimText.clear();
+    m_trimLoopCount = 0;
+    return true;
+}
+
+bool NoxToObjTranslator::beginBrepTrimLoops(int)
+{
+    if (!m_exportNurbs)
+        return false;
+    m_trimLoopCount = 0;
+    m_trimText.clear();
+    return true;
+}
+
+bool NoxToObjTranslator::endBrepTrimLoops()
+{
+    return true;
+}
+
+bool NoxToObjTranslator::brepTrimLoop(int)
+{
+    if (!m_exportNurbs)
+        return false;
+    m_trimText += m_trimLoopCount == 0 ? "trim " : "hole ";
+    return true;
+}
+
+bool NoxToObjTranslator::endBrepTrimLoop()
+{
+    if (!m_exportNurbs)
+        return false;
+    m_trimText += "\n";
+    ++m_trimLoopCount;
+    return true;
+}
+
+bool NoxToObjTranslator::brepTrimCurve(int kind, int degree, int numKnots, const double* knots, int numMults,
+                                       const std::uint32_t* mults, float t0, float t1, int numPoints,
+                                       const double* points, int numWeights, const double* weights)
+{
+    if (!nurbsAllowed() || (numWeights > 0 && numWeights != numPoints) || numPoints < 0 ||
+        (numPoints > 0 && !points) || (numKnots > 0 && !knots) || numKnots < 0 || numMults < 0 ||
+        (numMults > 0 && mults && numMults != numKnots))
+        return false;
+    for (int i = 0; mults && i < numMults; ++i)
+        if (mults[i] > 1000)
+            return false;
+    const bool rational = numWeights > 0 && weights;
+    writePoints2D(numPoints, points, rational ? weights : nullptr);
+    put(rational ? "cstype rat bspline\n" : "cstype bspline\n");
+    put("deg ");
+    writeInt(degree);
+    put("\n");
+    put("curv2 ");
+    for (int w = 1; w <= numPoints; ++w) {
+        const int i = kind == 1 ? w - 1 : numPoints - w;
+        writeInt(m_parameterBase + i);
+        if (breakAfter(w, numPoints))
+            put("\\\n");
+    }
+    put("\n");
+    put("parm u ");
+    writeKnots(numKnots, nullptr, knots, numMults, nullptr, mults, false);
+    put("\nend\n");
+    m_parameterBase += numPoints;
+    m_trimText += floatText(t0) + " " + floatText(t1) + " " + std::to_string(m_nextCurve) + " ";
+    ++m_nextCurve;
+    return true;
+}
+
+bool NoxToObjTranslator::brepNurbsSurface(int uDegree, int vDegree, int numUKnots, const double* uKnots,
+                                          int numUMults, const std::uint32_t* uMults, int numVKnots,
+                                          const double* vKnots, int numVMults, const std::uint32_t* vMults,
+                                          float uStart, float uEnd, float vStart, float vEnd, int numU, int numV,
+                                          const double* xyz, int numWeights, const double* weights)
+{
+    if (!nurbsAllowed() || numU < 0 || numV < 0)
+        return false;
+    const long long count = (long long)numU * numV;
+    if ((numWeights > 0 && numWeights != count) || (count > 0 && !xyz) || count > (1LL << 30) ||
+        numUKnots < 0 || numVKnots < 0 || (numUKnots > 0 && !uKnots) || (numVKnots > 0 && !vKnots) ||
+        numUMults < 0 || numVMults < 0 || (numUMults > 0 && uMults && numUMults != numUKnots) ||
+        (numVMults > 0 && vMults && numVMults != numVKnots))
+        return false;
+    for (int i = 0; uMults && i < numUMults; ++i)
+        if (uMults[i] > 1000)
+            return false;
+    for (int i = 0; vMults && i < numVMults; ++i)
+        if (vMults[i] > 1000)
+            return false;
+    const bool rational = numWeights > 0 && weights;
+    // u varies fastest in the "surf" list; the array holds point i * Nv + j.
+    for (int j = 0; j < numV; ++j)
+        for (int i = 0; i < numU; ++i) {
+            const std::size_t at = std::size_t(i) * std::size_t(numV) + std::size_t(j);
+            put("v ");
+            writeDoubleAsFloat(xyz[3 * at]);
+            writeDoubleAsFloat(xyz[3 * at + 1]);
+            writeDoubleAsFloat(xyz[3 * at + 2]);
+            if (rational)
+                writeDoubleAsFloat(weights[at]);
+            put("\n");
+        }
+    put(rational ? "cstype rat bspline\n" : "cstype bspline\n");
+    put("deg ");
+    writeInt(uDegree);
+    writeInt(vDegree);
+    put("\n");
+    put("surf ");
+    writeFloat(uStart);
+    writeFloat(uEnd);
+    writeFloat(vStart);
+    writeFloat(vEnd);
+    for (long long k = 0; k < count; ++k) {
+        writeInt(int(m_vertexBase + k));
+        if (breakAfter(k + 1, count))
+            put("\\\n");
+    }
+    put("\n");
+    put("parm u ");
+    writeKnots(numUKnots, nullptr, uKnots, numUMults, nullptr, uMults, false);
+    put("\n");
+    put("parm v ");
+    writeKnots(numVKnots, nullptr, vKnots, numVMults, nullptr, vMults, false);
+    put("\n");
+    if (!m_trimText.empty())
+        put(m_trimText);
+    put("end\n");
+    m_vertexBase += int(count);
+    return true;
+}
+
+// Materials -------------------------------------------------------------------
+
+bool NoxToObjTranslator::materialId(int id)
+{
+    const auto it = m_materialNames.find(id);
+    if (it == m_materialNames.end())
+        return true;
+    put("usemtl ");
+    put(it->second);
+    put("\n");
+    return true;
+}
+
+bool NoxToObjTranslator::materialItem(int id, const char* name, const float* diffuse, const float* ambient,
+                                      const float* specular, float shininess, float transparency, int numTextures,
+                                      const int* textureIds)
+{
+    static const float kBlack[4] = {};
+    const float* d = diffuse ? diffuse : kBlack;
+    const float* a = ambient ? ambient : kBlack;
+    const std::string mtlName = lineName(name ? name : "");
+    m_materialNames[id] = mtlName;
+
+    putMtl("newmtl " + mtlName + "\n");
+    if (a[0] != d[0] || a[1] != d[1] || a[2] != d[2] || a[3] != d[3])
+        putMtlColour("Ka", a);
+    putMtlColour("Kd", d);
+    putMtlColour("Ks", specular);
+    putMtl("Ns " + floatText(shininess) + "\n");
+    putMtl("d " + floatText(1.0f - transparency) + "\n");
+    putMtl("illum 2\n");
+
+    int textureId = -1;
+    for (int i = 0; textureIds && i < numTextures; ++i)
+        if (textureIds[i] != -1) {
+            textureId = textureIds[i];
+            break;
+        }
+    const auto tex = m_textureImages.find(textureId);
+    if (textureId == -1 || tex == m_textureImages.end())
+        return true;
+    const int imageId = tex->second;
+    const auto file = m_imageFiles.find(imageId);
+    if (file != m_imageFiles.end() && !file->second.empty() && !getFlipTextures()) {
+        std::string fileName = file->second;
+        for (char& ch : fileName)
+            if ((unsigned char)ch < 0x20 || ch == 0x7F)
+                ch = '_';
+        putMtl("map_Kd " + fileName + "\n");
+    } else if (file != m_imageFiles.end() || m_bitmapImages.count(imageId)) {
+        putMtl("map_Kd " + m_mtlBase + std::to_string(imageId) + ".png\n");
+    }
+    return true;
+}
+
+bool NoxToObjTranslator::textureItem(int id, int, int, int, const float*, const float*, int imageId, bool, bool,
+                                     bool)
+{
+    m_textureImages[id] = imageId;
+    return true;
+}
+
+bool NoxToObjTranslator::imageFileItem(int id, const char* fileName)
+{
+    m_imageFiles[id] = fileName ? fileName : "";
+    return true;
+}
+
+bool NoxToObjTranslator::imageBitmapItem(int id, int width, int height, int packing, int numBytes,
+                                         const unsigned char* bytes)
+{
+    m_bitmapImages.insert(id);
+    saveBitmapImage(m_mtlBase + std::to_string(id) + ".png", width, height, packing, numBytes, bytes,
+                    getFlipTextures());
+    return true;
+}
+
+bool NoxToObjTranslator::saveBitmapImage(const std::string&, int, int, int, int, const unsigned char*, bool)
+{
+    return false;
+}
+
+bool NoxToObjTranslator::textureImage(const char*, const char* file, const char*)
+{
+    putMtl(std::string("map_Kd ") + (file ? file : "") + "\n");
+    return true;
+}
+
+bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, const float* c2, float f2,
+                                  const float* c3, float f3, float f4, float, float, int, const float*,
+                                  const float*, const float*, int, float, float, float, float, float g5, float, int,
+                                  float, int)
+{
+    std::string n = name ? name : "";
+    if (n.rfind("default_mat", 0) == 0)
+        n = m_shapeName;
+    n = lineName(n);
+    put("usemtl ");
+    put(n);
+    put("\n");
+    putMtl("newmtl " + n + "\n");
+    auto scaled = [&](const char* key, const float* c, float f) {
+        if (f == 0 || !c) {
+            putMtl(std::string(key) + " 0. 0. 0.\n");
+            return;
+        }
+        const float v[3] = {c[0] * f, c[1] * f, c[2] * f};
+        putMtlColour(key, v);
+    };
+    scaled("Ka", c2, f2);
+    scaled("Kd", c1, f1);
+    scaled("Ks", c3, f3);
+    putMtl("Ns " + floatText(f4) + "\n");
+    putMtl("d " + floatText(1.0f - g5) + "\n");
+    putMtl("illum 2\n");
+    return true;
+}
+
+bool NoxToObjTranslator::materialName(const char* name)
+{
+    put("usemtl ");
+    put(lineName(name ? name : ""));
+    put("\n");
+    return true;
+}
