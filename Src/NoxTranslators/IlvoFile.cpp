@@ -4,8 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <locale.h>
 
 namespace {
 
@@ -19,6 +21,12 @@ T byteSwap(T v)
     std::reverse(b, b + sizeof(T));
     std::memcpy(&v, b, sizeof(T));
     return v;
+}
+
+locale_t cLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return loc;
 }
 
 bool isBlank(int c)
@@ -120,11 +128,16 @@ void IlvoFile::closeFile()
 {
     if (m_file) {
         stopProgressBar();
-        std::fclose(m_file);
+        // Buffered bytes reach the disk only here: a full disk shows up now.
+        const bool flushed = std::fflush(m_file) == 0;
+        if (std::fclose(m_file) != 0 || !flushed)
+            m_writeError = true;
     }
     m_file = nullptr;
     m_marks.clear();
     m_nBack = 0;
+    m_pos = 0;
+    m_length = 0;
 }
 
 bool IlvoFile::onError(const char* message)
@@ -174,6 +187,8 @@ std::size_t IlvoFile::rawRead(void* p, std::size_t n)
 {
     auto* out = static_cast<unsigned char*>(p);
     std::size_t got = 0;
+    if (n == 0)
+        return 0;
     if (!m_file || m_hasError) {
         std::memset(p, 0, n);
         if (n)
@@ -217,14 +232,18 @@ unsigned IlvoFile::localRead(void* p, unsigned size, unsigned count)
 {
     const std::size_t bytes = std::size_t(size) * count;
     if (m_hasError || !m_file) {
-        std::memset(p, 0, bytes);
-        if (bytes)
+        if (bytes) {
+            std::memset(p, 0, bytes);
             failRead();
+        }
         return 0;
     }
     const std::size_t got = rawRead(p, bytes) / (size ? size : 1);
     if (got && !m_nativeByteOrder && size > 1)
         reverseByteOrder(p, count, size);
+    // A partly read element is as missing as an unread one.
+    if (got < count)
+        std::memset(static_cast<unsigned char*>(p) + got * size, 0, bytes - got * size);
     return unsigned(got);
 }
 
@@ -239,8 +258,14 @@ bool IlvoFile::seek(std::int64_t pos)
 
 bool IlvoFile::checkCount(std::int64_t n, int elemSize)
 {
-    const std::int64_t need = n * (m_clearText ? 1 : std::max(elemSize, 1));
-    if (n < 0 || need > bytesLeft() + m_nBack) {
+    if (!m_file) {
+        // Nothing to read: not the file's fault, so no message.
+        failRead();
+        return false;
+    }
+    // Pushed-back characters are already counted in bytesLeft().
+    const std::int64_t each = m_clearText ? 1 : std::max(elemSize, 1);
+    if (n < 0 || n > bytesLeft() / each) {
         onError(kMsgNotValid);
         return false;
     }
@@ -379,9 +404,12 @@ bool IlvoFile::readTextFloat(double& v, bool single)
         r = std::from_chars(s, buf + n, v);
     }
     if (r.ec == std::errc::result_out_of_range) {
-        return true; // from_chars leaves v; an out-of-range value reads as its limit
-    }
-    if (r.ec != std::errc() || s == buf + n) {
+        // from_chars leaves the value alone where "%g" scanning gives the
+        // overflowed infinity or the underflowed zero or subnormal.
+        char* end = nullptr;
+        v = single ? double(strtof_l(buf, &end, cLocale())) : strtod_l(buf, &end, cLocale());
+        r.ptr = end;
+    } else if (r.ec != std::errc() || s == buf + n) {
         v = 0;
         failRead();
         return false;
@@ -394,11 +422,12 @@ bool IlvoFile::readTextFloat(double& v, bool single)
 
 bool IlvoFile::printText(const char* s, std::size_t n)
 {
+    // A failed text write is as lost as a binary one: it latches too.
     if (!m_file || m_hasError)
-        return false;
+        return writeCheck(false);
     const std::size_t w = std::fwrite(s, 1, n, m_file);
     m_pos += std::int64_t(w);
-    return w == n && n > 0;
+    return writeCheck(w == n && n > 0);
 }
 
 // Scalars -------------------------------------------------------------------
@@ -754,7 +783,7 @@ bool IlvoFile::writeStringUnicode(int n, const char16_t* s)
 
 char* IlvoFile::readString(int n)
 {
-    if (n < 0 || !checkCount(n, 1))
+    if (!checkCount(n, 1))
         return nullptr;
     char* s = new char[std::size_t(n) + 1];
     rawRead(s, std::size_t(n));
@@ -764,7 +793,7 @@ char* IlvoFile::readString(int n)
 
 char16_t* IlvoFile::readWString(int n)
 {
-    if (n < 0 || !checkCount(n, 2))
+    if (!checkCount(n, 2))
         return nullptr;
     char16_t* s = new char16_t[std::size_t(n) + 1];
     if (m_clearText) {
@@ -782,7 +811,7 @@ char16_t* IlvoFile::readWString(int n)
 
 char16_t* IlvoFile::readWString2(int n)
 {
-    if (n < 0 || !checkCount(n, 2))
+    if (!checkCount(n, 2))
         return nullptr;
     char16_t* s = new char16_t[std::size_t(n) + 1];
     if (m_clearText) {
@@ -886,8 +915,9 @@ bool IlvoFile::readCountedBytes(std::vector<unsigned char>& out)
 
 bool IlvoFile::readRawBytes(int n, unsigned char* out)
 {
-    if (!checkCount(n, 1))
+    if (!checkCount(n, 1) || (!out && n > 0))
         return false;
+    skipCountSeparator();
     rawRead(out, std::size_t(n));
     return !m_readError;
 }
@@ -946,8 +976,10 @@ void IlvoFile::markPosition()
 
 bool IlvoFile::writeSize()
 {
-    if (m_clearText || !m_file || m_marks.empty())
+    if (m_clearText)
         return true;
+    if (!m_file || m_marks.empty())
+        return false;
     const std::int64_t top = m_marks.back();
     m_marks.pop_back();
     const std::int64_t end = m_pos;

@@ -48,6 +48,8 @@ public:
     std::FILE* getFile() const { return m_file; }
 
     bool writeCheck(bool ok);
+    // Any failed write since the last open, text writes and the final flush
+    // of closeFile included.
     bool hasWriteError() const { return m_writeError; }
     // Latched by a short or failed read since the last open.
     bool hasReadError() const { return m_readError; }
@@ -72,7 +74,8 @@ public:
     bool seek(std::int64_t pos);
     // True when n elements of elemSize bytes can still be in the file (in
     // clear text each takes at least one byte). Otherwise, and for n < 0,
-    // fails the read with kMsgNotValid and answers false.
+    // fails the read with kMsgNotValid and answers false; with no file open
+    // it answers false and latches the read error, without a message.
     bool checkCount(std::int64_t n, int elemSize);
 
     // Scalars.
@@ -139,7 +142,8 @@ public:
     bool readHeader();
     void markPosition();
     // Patches the innermost open record's size; false (and the write error)
-    // when the record outgrew 2 GiB or the patch failed.
+    // when the record outgrew 2 GiB or the patch failed, false alone when no
+    // record is open. Clear text has no sizes: true.
     bool writeSize();
     int openRecordDepth() const { return int(m_marks.size()); }
 

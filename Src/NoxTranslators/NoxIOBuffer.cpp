@@ -55,6 +55,8 @@ bool NoxIOBuffer::writeDoubleAsFloat(double v) { return localWrite(&v, sizeof v)
 
 bool NoxIOBuffer::writeLongs(int n, const std::int32_t* v)
 {
+    if (n > 0 && !v)
+        return false;
     for (int i = 0; i < n; ++i)
         writeLong(v[i]);
     return true;
@@ -62,6 +64,8 @@ bool NoxIOBuffer::writeLongs(int n, const std::int32_t* v)
 
 bool NoxIOBuffer::writeULongs(int n, const std::uint32_t* v)
 {
+    if (n > 0 && !v)
+        return false;
     for (int i = 0; i < n; ++i)
         writeULong(v[i]);
     return true;
@@ -69,6 +73,8 @@ bool NoxIOBuffer::writeULongs(int n, const std::uint32_t* v)
 
 bool NoxIOBuffer::writeDoubleAsFloats(int n, const double* v)
 {
+    if (n > 0 && !v)
+        return false;
     for (int i = 0; i < n; ++i)
         writeDoubleAsFloat(v[i]);
     return true;

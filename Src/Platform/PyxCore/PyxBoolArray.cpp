@@ -26,6 +26,8 @@ void PyxBoolArray::resize(int n, bool value)
 
 bool PyxBoolArray::pop()
 {
+    if (m_count == 0)
+        return false;
     const bool v = top();
     resize(m_count - 1);
     return v;

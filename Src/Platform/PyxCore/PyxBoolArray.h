@@ -28,7 +28,8 @@ public:
     void resize(int n, bool value = false);
     void push(bool v) { resize(m_count + 1, v); }
     bool pop();
-    bool top() const { return get(m_count - 1); }
+    // The last flag; false when empty.
+    bool top() const { return m_count > 0 && get(m_count - 1); }
     void clear() { m_count = 0; m_bytes.clear(); }
     // n flags taken from packed bytes (at least (n + 7) / 8 of them).
     void assign(int n, const unsigned char* bytes);
