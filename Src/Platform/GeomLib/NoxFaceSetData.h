@@ -1,0 +1,107 @@
+// Face sets of the geometry library: points, faces made of loops, loops made
+// of corners, and an optional texture-coordinate part.
+//
+// Loops by face (face f owns loops [entry f, entry f + 1)) may be empty: every
+// loop is then a face. Loop starts give the corners of each loop (loop l owns
+// corners [start l, start l + 1)). A quad set stores neither array: every four
+// corners are one face. Corners index points; UV and normal indices, when
+// present, run parallel to the corners.
+#pragma once
+
+#include "PyxArray.h"
+#include "Vector2f.h"
+#include "Vector3f.h"
+
+class NoxQuadMeshData;
+
+// Texture coordinates of a face set. Mapping type 2 means UVs indexed per
+// corner, 0 no mapping.
+class NoxCoordsUVWData {
+public:
+    PyxArray<Vector2f>& getUVs() { return m_uvs; }
+    const PyxArray<Vector2f>& getUVs() const { return m_uvs; }
+    PyxArray<int>& getUVIndices() { return m_uvIndices; }
+    const PyxArray<int>& getUVIndices() const { return m_uvIndices; }
+    // One float per value (the W channel).
+    PyxArray<float>& getW() { return m_w; }
+    const PyxArray<float>& getW() const { return m_w; }
+
+    int getMappingType() const { return m_mappingType; }
+    void setMappingType(int t) { m_mappingType = t; }
+    bool getUVFlag() const { return m_uvFlag; }
+    void setUVFlag(bool on) { m_uvFlag = on; }
+    bool getWFlag() const { return m_wFlag; }
+    void setWFlag(bool on) { m_wFlag = on; }
+
+    void setUVs(int k, const float* uv);
+    void setW(int m, const float* w);
+    // Empties the arrays, mapping type 0, both flags off.
+    void clear();
+    // Merges UVs that are exactly equal: the first of each keeps its place,
+    // later ones go, and UV indices are rewritten. Indices outside the UV
+    // array are left as they are. Answers the number of UVs removed.
+    int cleanPoints();
+
+private:
+    PyxArray<Vector2f> m_uvs;
+    PyxArray<int> m_uvIndices;
+    PyxArray<float> m_w;
+    int m_mappingType = 0;
+    bool m_uvFlag = false;
+    bool m_wFlag = false;
+};
+
+class NoxFaceSetData {
+public:
+    PyxArray<Vector3f>& getPoints() { return m_points; }
+    const PyxArray<Vector3f>& getPoints() const { return m_points; }
+    PyxArray<int>& getFaceLoops() { return m_faceLoops; }
+    const PyxArray<int>& getFaceLoops() const { return m_faceLoops; }
+    PyxArray<int>& getLoopStarts() { return m_loopStarts; }
+    const PyxArray<int>& getLoopStarts() const { return m_loopStarts; }
+    PyxArray<int>& getIndices() { return m_indices; }
+    const PyxArray<int>& getIndices() const { return m_indices; }
+    PyxArray<Vector3f>& getNormals() { return m_normals; }
+    const PyxArray<Vector3f>& getNormals() const { return m_normals; }
+    PyxArray<int>& getNormalIndices() { return m_normalIndices; }
+    const PyxArray<int>& getNormalIndices() const { return m_normalIndices; }
+    NoxCoordsUVWData& getUVWData() { return m_uvw; }
+    const NoxCoordsUVWData& getUVWData() const { return m_uvw; }
+    bool isQuadSet() const { return m_quadSet; }
+    void setQuadSet(bool on) { m_quadSet = on; }
+
+    // Copies from flat arrays (null or a count <= 0 gives an empty array).
+    void setPoints(int n, const float* xyz);
+    void setFaceLoops(int n, const int* v) { assign(m_faceLoops, n, v); }
+    void setLoopStarts(int n, const int* v) { assign(m_loopStarts, n, v); }
+    void setIndices(int n, const int* v) { assign(m_indices, n, v); }
+
+    int getNumPoints() const { return m_points.getSize(); }
+    int getNumCorners() const { return m_indices.getSize(); }
+    int getNumLoops() const;
+    int getNumFaces() const;
+
+    // Offsets non-decreasing and within what they index, every corner, UV and
+    // normal index inside its array, parallel arrays as long as the corners.
+    // A quad set's corner count is a multiple of four. why, when given,
+    // receives a short reason for a false answer.
+    bool isValid(const char** why = nullptr) const;
+
+    // The faces of a quad mesh: one quad per grid cell, four explicit corners
+    // each (no quad-set flag); per-point UVs become per-corner UV indices.
+    void copyData(const NoxQuadMeshData& mesh);
+
+    void clear();
+
+private:
+    static void assign(PyxArray<int>& a, int n, const int* v);
+
+    PyxArray<Vector3f> m_points;
+    PyxArray<int> m_faceLoops;
+    PyxArray<int> m_loopStarts;
+    PyxArray<int> m_indices;
+    PyxArray<Vector3f> m_normals;
+    PyxArray<int> m_normalIndices;
+    bool m_quadSet = false;
+    NoxCoordsUVWData m_uvw;
+};

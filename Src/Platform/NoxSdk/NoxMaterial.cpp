@@ -1,0 +1,204 @@
+#include "NoxMaterial.h"
+
+#include <filesystem>
+#include <system_error>
+
+K_DEFINE_TYPE(NoxMaterialItem, NoxBaseClass, "NoxMaterialItem", nullptr)
+K_DEFINE_TYPE(NoxImage, NoxMaterialItem, "NoxImage", nullptr)
+K_DEFINE_TYPE(NoxTexture, NoxMaterialItem, "NoxTexture", nullptr)
+K_DEFINE_TYPE(NoxMaterial, NoxMaterialItem, "NoxMaterial", nullptr)
+K_DEFINE_TYPE(NoxMaterialDomain, NoxMaterialItem, "NoxMaterialDomain", nullptr)
+
+namespace {
+
+template <class T>
+struct Server {
+    std::vector<AutoRefUnref<T>> items;
+    int nextId = 0;
+
+    T* add(T* item)
+    {
+        item->setId(nextId++);
+        items.emplace_back(item);
+        return item;
+    }
+    T* get(int i) const { return i >= 0 && i < int(items.size()) ? items[std::size_t(i)].get() : nullptr; }
+    T* byName(const KString& name) const
+    {
+        for (const auto& it : items)
+            if (it->getName() == name)
+                return it.get();
+        return nullptr;
+    }
+};
+
+Server<NoxImage>& images()
+{
+    static Server<NoxImage> s;
+    return s;
+}
+Server<NoxTexture>& textures()
+{
+    static Server<NoxTexture> s;
+    return s;
+}
+Server<NoxMaterial>& materials()
+{
+    static Server<NoxMaterial> s;
+    return s;
+}
+Server<NoxMaterialDomain>& domains()
+{
+    static Server<NoxMaterialDomain> s;
+    return s;
+}
+
+template <class T>
+void setRef(T*& slot, T* v)
+{
+    if (v)
+        v->ref();
+    if (slot)
+        slot->unref();
+    slot = v;
+}
+
+} // namespace
+
+std::int64_t NoxImage::bitmapBytes(int width, int height, int packing)
+{
+    if (width < 0 || height < 0 || packing < 1 || packing > kMaxPacking)
+        return -1;
+    const std::int64_t n = std::int64_t(width) * height * packing;
+    return n > 0x7fffffff ? -1 : n;
+}
+
+bool NoxImage::setBitmap(int width, int height, int packing, const unsigned char* pixels, bool)
+{
+    const std::int64_t n = bitmapBytes(width, height, packing);
+    if (n < 0 || (n > 0 && !pixels))
+        return false;
+    m_width = width;
+    m_height = height;
+    m_packing = packing;
+    m_pixels.assign(pixels, pixels + n);
+    m_modified = true;
+    return true;
+}
+
+const unsigned char* NoxImage::getBitmap(int& width, int& height, int& packing) const
+{
+    width = m_width;
+    height = m_height;
+    packing = m_packing;
+    return getBitmap();
+}
+
+NoxTexture::~NoxTexture()
+{
+    setImage(nullptr);
+}
+
+void NoxTexture::setImage(NoxImage* image)
+{
+    setRef(m_image, image);
+}
+
+NoxMaterial::~NoxMaterial()
+{
+    for (auto& c : m_channels)
+        setRef(c, static_cast<NoxTexture*>(nullptr));
+}
+
+bool NoxMaterial::setTexture(int channel, NoxTexture* t)
+{
+    if (channel < 0 || channel >= kNumTextureChannels)
+        return false;
+    setRef(m_channels[channel], t);
+    return true;
+}
+
+NoxTexture* NoxMaterial::getTexture(int channel) const
+{
+    return channel >= 0 && channel < kNumTextureChannels ? m_channels[channel] : nullptr;
+}
+
+std::vector<int> NoxMaterial::getTextureIds() const
+{
+    std::vector<int> ids;
+    for (int i = 0; i < kNumTextureChannels; ++i)
+        if (m_channels[i])
+            ids.resize(std::size_t(i) + 1, -1), ids[std::size_t(i)] = m_channels[i]->getId();
+    return ids;
+}
+
+NoxMaterialDomain::~NoxMaterialDomain()
+{
+    setMaterial(nullptr);
+}
+
+void NoxMaterialDomain::setMaterial(NoxMaterial* m)
+{
+    setRef(m_material, m);
+}
+
+NoxImage* NoxImageServer::getImageFromName(const KString& name)
+{
+    for (const auto& it : images().items)
+        if (it->getFileName() == name)
+            return it.get();
+    return nullptr;
+}
+
+NoxImage* NoxImageServer::addNewImage(const KString& name, bool flip)
+{
+    if (!name.isEmpty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(name.toUtf8()), ec))
+            return nullptr;
+    }
+    auto* img = new NoxImage;
+    img->setFileName(name);
+    img->setName(name);
+    img->setFlipped(flip);
+    return images().add(img);
+}
+
+int NoxImageServer::getNumImages() { return int(images().items.size()); }
+NoxImage* NoxImageServer::getImage(int i) { return images().get(i); }
+
+NoxTexture* NoxTextureServer::addNewTexture() { return textures().add(new NoxTexture); }
+int NoxTextureServer::getNumTextures() { return int(textures().items.size()); }
+NoxTexture* NoxTextureServer::getTexture(int i) { return textures().get(i); }
+
+NoxMaterial* NoxMaterialServer::getMaterialFromName(const KString& name) { return materials().byName(name); }
+NoxMaterial* NoxMaterialServer::addNewMaterial(const KString& name)
+{
+    auto* m = new NoxMaterial;
+    m->setName(name);
+    return materials().add(m);
+}
+int NoxMaterialServer::getNumMaterials() { return int(materials().items.size()); }
+NoxMaterial* NoxMaterialServer::getMaterial(int i) { return materials().get(i); }
+
+NoxMaterialDomain* NoxMaterialDomainServer::getMaterialDomainFromName(const KString& name)
+{
+    return domains().byName(name);
+}
+NoxMaterialDomain* NoxMaterialDomainServer::addNewMaterialDomain(const KString& name)
+{
+    auto* d = new NoxMaterialDomain;
+    d->setName(name);
+    return domains().add(d);
+}
+int NoxMaterialDomainServer::getNumMaterialDomains() { return int(domains().items.size()); }
+NoxMaterialDomain* NoxMaterialDomainServer::getMaterialDomain(int i) { return domains().get(i); }
+
+void noxResetMaterialServers()
+{
+    // Domains hold materials, materials textures, textures images.
+    domains() = {};
+    materials() = {};
+    textures() = {};
+    images() = {};
+}

@@ -1,0 +1,154 @@
+#include "NoxServices.h"
+
+#include "NoxDynamicShape.h"
+#include "NoxGeom.h"
+#include "NoxMaterial.h"
+#include "NoxNode.h"
+#include "NoxPath.h"
+#include "NoxSceneGraph.h"
+#include "NoxShape.h"
+#include "NoxTessDriver.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Globals {
+    NoxSDK::CollapseProvider collapse;
+    std::function<void(const std::string&)> logSink;
+    std::vector<std::string> logLines;
+    std::function<void(const KString&)> signalSink;
+    std::vector<KString> signals;
+    NoxProgressBarMgr::Handler progress;
+    int progressTotal = 0;
+    int progressPosition = 0;
+    bool progressRunning = false;
+};
+
+Globals& g()
+{
+    static Globals s;
+    return s;
+}
+
+} // namespace
+
+KString NoxSDK::getRSTxt(const char* key)
+{
+    if (key && std::strcmp(key, "read-build-errors") == 0)
+        return KString(u"Some objects of the scene have build errors and were not rebuilt.");
+    return KString();
+}
+
+NoxShape* NoxSDK::getCollapsedShape(NoxShape* shape, bool keepHistory)
+{
+    return g().collapse ? g().collapse(shape, keepHistory) : nullptr;
+}
+
+void NoxSDK::setCollapsedShapeProvider(CollapseProvider p)
+{
+    g().collapse = std::move(p);
+}
+
+void NoxSDK::resetGlobals()
+{
+    noxResetMaterialServers();
+    NoxTessDriverMgr::reset();
+    g() = Globals();
+}
+
+void NoxSDK::registerTypes()
+{
+    const KType* types[] = {
+        NoxBaseClass::getClassTypeID(),       NoxNode::getClassTypeID(),
+        NoxGroup::getClassTypeID(),           NoxRootNode::getClassTypeID(),
+        NoxNodePath::getClassTypeID(),        NoxPath::getClassTypeID(),
+        NoxGeom::getClassTypeID(),            NoxGeomWithFaces::getClassTypeID(),
+        NoxFaceSetGeom::getClassTypeID(),     NoxPolylineSetGeom::getClassTypeID(),
+        NoxQuadMeshGeom::getClassTypeID(),    NoxQuadWireGeom::getClassTypeID(),
+        NoxShape::getClassTypeID(),           NoxNurbsExt::getClassTypeID(),
+        NoxSculptShape::getClassTypeID(),     NoxQuadWire::getClassTypeID(),
+        NoxDynamicShape::getClassTypeID(),    NoxSmoothingShape::getClassTypeID(),
+        NoxCatmullClarkShape::getClassTypeID(), NoxNurbsCurveShape::getClassTypeID(),
+        NoxTextShape::getClassTypeID(),       NoxMaterialItem::getClassTypeID(),
+        NoxImage::getClassTypeID(),           NoxTexture::getClassTypeID(),
+        NoxMaterial::getClassTypeID(),        NoxMaterialDomain::getClassTypeID(),
+        NoxCamera::getClassTypeID(),          NoxSelection::getClassTypeID(),
+    };
+    (void)types;
+}
+
+void NoxSdkLog::out(const char* format, ...)
+{
+    if (!format)
+        return;
+    char buf[4096];
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    std::string line(buf);
+    if (g().logSink)
+        g().logSink(line);
+    auto& lines = g().logLines;
+    if (lines.size() >= kMaxLines)
+        lines.erase(lines.begin());
+    lines.push_back(std::move(line));
+}
+
+void NoxSdkLog::setSink(std::function<void(const std::string&)> sink) { g().logSink = std::move(sink); }
+const std::vector<std::string>& NoxSdkLog::getLines() { return g().logLines; }
+void NoxSdkLog::clear() { g().logLines.clear(); }
+
+void NoxSdkSignalManager::signalSdkInfo(const KString& text)
+{
+    if (g().signalSink)
+        g().signalSink(text);
+    g().signals.push_back(text);
+}
+
+void NoxSdkSignalManager::setSink(std::function<void(const KString&)> sink) { g().signalSink = std::move(sink); }
+const std::vector<KString>& NoxSdkSignalManager::getSignals() { return g().signals; }
+void NoxSdkSignalManager::clear() { g().signals.clear(); }
+
+void NoxProgressBarMgr::start(int total, bool)
+{
+    g().progressTotal = total;
+    g().progressPosition = 0;
+    g().progressRunning = true;
+    if (g().progress.start)
+        g().progress.start(total);
+}
+
+bool NoxProgressBarMgr::next(int step)
+{
+    g().progressPosition += step;
+    return g().progress.next ? g().progress.next(g().progressPosition) : true;
+}
+
+void NoxProgressBarMgr::end()
+{
+    g().progressRunning = false;
+    if (g().progress.end)
+        g().progress.end();
+}
+
+void NoxProgressBarMgr::setHandler(Handler h) { g().progress = std::move(h); }
+int NoxProgressBarMgr::getTotal() { return g().progressTotal; }
+int NoxProgressBarMgr::getPosition() { return g().progressPosition; }
+bool NoxProgressBarMgr::isRunning() { return g().progressRunning; }
+void NoxProgressBarMgr::reset()
+{
+    g().progress = {};
+    g().progressTotal = g().progressPosition = 0;
+    g().progressRunning = false;
+}
+
+NoxSymmetryCacheData* NoxSymmetryServer::getSymmetryCacheData(NoxShape* shape, int create)
+{
+    return shape ? shape->getSymmetryData(create == 1) : nullptr;
+}

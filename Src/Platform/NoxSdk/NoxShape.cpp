@@ -1,0 +1,117 @@
+#include "NoxShape.h"
+
+#include "NoxMaterial.h"
+
+#include <cmath>
+
+K_DEFINE_TYPE(NoxNurbsExt, KClass, "NoxNurbsExt", nullptr)
+K_DEFINE_TYPE(NoxShape, NoxNode, "NoxShape", noxCreate<NoxShape>)
+K_DEFINE_TYPE(NoxSculptShape, NoxShape, "NoxSculptShape", noxCreate<NoxSculptShape>)
+K_DEFINE_TYPE(NoxQuadWire, NoxShape, "NoxQuadWire", noxCreate<NoxQuadWire>)
+
+NoxFaceDomainManager::NoxFaceDomainManager()
+{
+    m_domains.push_back(std::make_unique<NoxFaceDomain>());
+}
+
+NoxFaceDomainManager::~NoxFaceDomainManager() = default;
+
+int NoxFaceDomainManager::createFaceDomain(NoxMaterialDomain* materialDomain)
+{
+    auto d = std::make_unique<NoxFaceDomain>();
+    d->m_id = getNumFaceDomains();
+    d->m_materialDomain.reset(materialDomain);
+    m_domains.push_back(std::move(d));
+    return m_domains.back()->m_id;
+}
+
+bool NoxFaceDomainManager::addDomainFaces(int id, const PyxArray<int>& faces)
+{
+    if (id < 0 || id >= getNumFaceDomains())
+        return false;
+    for (int f : faces)
+        if (f < 0 || f >= m_byFace.getSize())
+            return false;
+    for (int f : faces)
+        m_byFace[std::size_t(f)] = id;
+    rebuildFaces();
+    return true;
+}
+
+const NoxFaceDomain* NoxFaceDomainManager::getFaceDomain(int d) const
+{
+    return d >= 0 && d < getNumFaceDomains() ? m_domains[std::size_t(d)].get() : nullptr;
+}
+
+void NoxFaceDomainManager::setNumFaces(int n)
+{
+    if (n < 0)
+        n = 0;
+    if (n == m_byFace.getSize())
+        return;
+    m_byFace.resize(std::size_t(n), 0);
+    rebuildFaces();
+}
+
+void NoxFaceDomainManager::rebuildFaces()
+{
+    for (auto& d : m_domains)
+        d->m_faces.clear();
+    for (int f = 0; f < m_byFace.getSize(); ++f)
+        m_domains[std::size_t(m_byFace[std::size_t(f)])]->m_faces.add(f);
+}
+
+bool NoxSymmetryCacheData::init(bool enabled, int type, const Vector3f& axis, const Vector3f& centre, bool master,
+                                float tolerance)
+{
+    auto finite = [](const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(axis) || !(axis.length() > 0) || !finite(centre) || !(tolerance >= 0))
+        return false;
+    m_enabled = enabled;
+    m_type = type;
+    m_axis = axis;
+    m_centre = centre;
+    m_master = master;
+    m_tolerance = tolerance;
+    m_initialised = true;
+    return true;
+}
+
+NoxShape::NoxShape() = default;
+NoxShape::~NoxShape() = default;
+
+void* NoxShape::castIn(const KType* t)
+{
+    if (t == getClassTypeID())
+        return this;
+    if (t == NoxNurbsExt::getClassTypeID())
+        return m_nurbsExt.get();
+    return NoxNode::castIn(t);
+}
+
+void NoxShape::initShape(NoxGeom* geom)
+{
+    m_geom.reset(geom);
+}
+
+NoxFaceDomainManager& NoxShape::getDomainsManager()
+{
+    if (!m_domains)
+        m_domains = std::make_unique<NoxFaceDomainManager>();
+    m_domains->setNumFaces(m_geom ? m_geom->getNumFaces() : 0);
+    return *m_domains;
+}
+
+NoxNurbsExt* NoxShape::createNurbsExt()
+{
+    if (!m_nurbsExt)
+        m_nurbsExt = std::make_unique<NoxNurbsExt>();
+    return m_nurbsExt.get();
+}
+
+NoxSymmetryCacheData* NoxShape::getSymmetryData(bool create)
+{
+    if (!m_symmetry && create)
+        m_symmetry = std::make_unique<NoxSymmetryCacheData>();
+    return m_symmetry.get();
+}
