@@ -1,0 +1,545 @@
+#include "OBJ2IlvoData.h"
+
+#include "MTLData.h"
+#include "MatAff4f.h"
+#include "OBJFormat.h"
+
+#include <cstring>
+
+namespace {
+
+bool isDefaultName(const char* name)
+{
+    return !name || std::strcmp(name, "default") == 0;
+}
+
+} // namespace
+
+OBJ2IlvoData::OBJ2IlvoData(OBJFormat& format) : m_format(format) {}
+
+OBJ2IlvoData::~OBJ2IlvoData()
+{
+    endGroup();
+}
+
+template <class T>
+T* OBJ2IlvoData::adopt(std::unique_ptr<T> object)
+{
+    T* raw = object.get();
+    raw->slot = m_store.size();
+    m_store.push_back(std::move(object));
+    return raw;
+}
+
+void OBJ2IlvoData::release(TmpObject* object)
+{
+    // Trim curves stay: patches reach them through the trim-curve list.
+    if (object->type != TmpObject::kTrimCurve)
+        m_store[object->slot].reset();
+}
+
+void OBJ2IlvoData::setMaterialOf(TmpObject* object, Material* material)
+{
+    const Material* before = object->material;
+    object->material = material;
+    if (object->parent && before != material)
+        object->parent->childMaterialChanged(object, before);
+}
+
+void OBJ2IlvoData::setNameOf(TmpObject* object, std::string name)
+{
+    std::string before = std::move(object->name);
+    object->name = std::move(name);
+    if (object->parent && object->type == TmpObject::kGroup)
+        object->parent->childRenamed(object, before);
+}
+
+// ---- groups and objects
+
+void OBJ2IlvoData::endGroup()
+{
+    m_groupOpen = false;
+}
+
+OBJGroup* OBJ2IlvoData::findOrCreateTopGroup(const char* name, bool* existed)
+{
+    auto it = m_topGroupByName.find(name);
+    *existed = it != m_topGroupByName.end();
+    if (*existed)
+        return it->second;
+    OBJGroup* g = adopt(std::make_unique<OBJGroup>(name));
+    m_groups.push_back(g);
+    m_topGroupByName.emplace(g->name, g);
+    return g;
+}
+
+void OBJ2IlvoData::newGroup(PyxArray<const char*> names)
+{
+    endGroup();
+    if (names.empty())
+        names.push_back("default");
+    bool existed = false;
+    OBJGroup* group = findOrCreateTopGroup(names[0] ? names[0] : "", &existed);
+    if (names.size() == 1) {
+        m_currentObject = existed && !group->children.empty() ? group->children.back() : nullptr;
+    } else {
+        for (std::size_t k = 1; k < names.size(); ++k) {
+            std::string name = names[k] ? names[k] : "";
+            OBJGroup* child = group->childGroup(name);
+            if (!child) {
+                child = adopt(std::make_unique<OBJGroup>(name));
+                group->appendChild(child);
+            }
+            group = child;
+        }
+        m_currentObject = nullptr;
+    }
+    m_currentGroup = group;
+    m_currentName = names.back() ? names.back() : "";
+    m_groupOpen = true;
+}
+
+void OBJ2IlvoData::needGroup()
+{
+    if (!m_groupOpen) {
+        PyxArray<const char*> names;
+        names.push_back("default");
+        newGroup(names);
+    }
+}
+
+void OBJ2IlvoData::needObject(TmpObject::ObjectType type)
+{
+    if (!m_currentObject || m_currentObject->type != type)
+        newObject(type, "default");
+}
+
+void OBJ2IlvoData::newObject(TmpObject::ObjectType type, const char* name)
+{
+    needGroup();
+    if (!isDefaultName(name))
+        m_currentName = name;
+    std::unique_ptr<TmpObject> made;
+    switch (type) {
+    case TmpObject::kPointSet:
+        made = std::make_unique<TmpPointSet>(m_currentName);
+        break;
+    case TmpObject::kLineSet:
+        made = std::make_unique<TmpLineSet>(m_currentName);
+        break;
+    case TmpObject::kFaceSet:
+        made = std::make_unique<TmpFaceSet>(m_currentName);
+        break;
+    case TmpObject::kNonratNurbsCurve:
+        made = std::make_unique<TmpNonratNurbsCurve>(m_currentName);
+        break;
+    case TmpObject::kNonratNurbsPatch:
+        made = std::make_unique<TmpNonratNurbsPatch>(m_currentName);
+        break;
+    case TmpObject::kRatNurbsCurve:
+        made = std::make_unique<TmpRatNurbsCurve>(m_currentName);
+        break;
+    case TmpObject::kRatNurbsPatch:
+        made = std::make_unique<TmpRatNurbsPatch>(m_currentName);
+        break;
+    case TmpObject::kTrimCurve:
+        made = std::make_unique<TmpTrimCurve>(m_currentName);
+        break;
+    case TmpObject::kGroup:
+        made = std::make_unique<OBJGroup>(m_currentName);
+        break;
+    }
+    TmpObject* object = adopt(std::move(made));
+    m_currentGroup->appendChild(object);
+    m_currentObject = object;
+    setMaterialOf(object, m_currentMaterial);
+    if (type == TmpObject::kFaceSet && m_currentMaterial) {
+        auto* fs = static_cast<TmpFaceSet*>(object);
+        fs->runFirstFaces.push_back(0);
+        fs->runMaterials.push_back(m_currentMaterial);
+    }
+}
+
+// ---- global lists
+
+void OBJ2IlvoData::addVertex(float x, float y, float z, float w)
+{
+    m_vertices.push_back(x);
+    m_vertices.push_back(y);
+    m_vertices.push_back(z);
+    m_weights.push_back(w);
+}
+
+void OBJ2IlvoData::addVertex(float x, float y, float z)
+{
+    addVertex(x, y, z, 1.0f);
+}
+
+void OBJ2IlvoData::addTextCoord(float u)
+{
+    addTextCoord(u, 0.0f, 0.0f);
+}
+
+void OBJ2IlvoData::addTextCoord(float u, float v)
+{
+    addTextCoord(u, v, 0.0f);
+}
+
+void OBJ2IlvoData::addTextCoord(float u, float v, float w)
+{
+    m_textCoords.push_back(u);
+    m_textCoords.push_back(v);
+    m_textCoords.push_back(w);
+}
+
+void OBJ2IlvoData::addVertexNormal(float x, float y, float z)
+{
+    m_normals.push_back(x);
+    m_normals.push_back(y);
+    m_normals.push_back(z);
+}
+
+void OBJ2IlvoData::addPVertex(float u, float v)
+{
+    addPVertex(u, v, 1.0f);
+}
+
+void OBJ2IlvoData::addPVertex(float u, float v, float w)
+{
+    m_paramVertices.push_back(u);
+    m_paramVertices.push_back(v);
+    m_paramVertices.push_back(w);
+}
+
+// ---- elements
+
+void OBJ2IlvoData::addPoint(int n, const int* v)
+{
+    if (n < 1)
+        return;
+    needObject(TmpObject::kPointSet);
+    auto* ps = static_cast<TmpPointSet*>(m_currentObject);
+    ps->empty = false;
+    int count = vertexCount();
+    for (int i = 0; i < n; ++i)
+        ps->pointIndices.push_back(convert(v[i], count));
+}
+
+void OBJ2IlvoData::addLine(int n, const int* v, const int*)
+{
+    if (n < 1)
+        return;
+    needObject(TmpObject::kLineSet);
+    auto* ls = static_cast<TmpLineSet*>(m_currentObject);
+    ls->empty = false;
+    ls->lineStarts.push_back(int(ls->vertexIndices.size()));
+    int count = vertexCount();
+    for (int i = 0; i < n; ++i)
+        ls->vertexIndices.push_back(convert(v[i], count));
+}
+
+void OBJ2IlvoData::addFace(int n, const int* v, const int* vt, const int*)
+{
+    if (n < 1)
+        return;
+    needObject(TmpObject::kFaceSet);
+    auto* fs = static_cast<TmpFaceSet*>(m_currentObject);
+    fs->empty = false;
+    std::size_t start = fs->vertexIndices.size();
+    fs->faceStarts.push_back(int(start));
+    int count = vertexCount();
+    fs->vertexIndices.resize(start + std::size_t(n));
+    int* out = fs->vertexIndices.data() + start;
+    for (int i = 0; i < n; ++i)
+        out[i] = convert(v[i], count);
+    // Texture indices stay parallel to the vertex indices; corners without
+    // one address none and get the default at replay.
+    if (vt || !fs->textureIndices.empty()) {
+        fs->textureIndices.resize(start, -1);
+        fs->textureIndices.resize(start + std::size_t(n), -1);
+        if (vt) {
+            int tcount = textCoordCount();
+            int* tout = fs->textureIndices.data() + start;
+            for (int i = 0; i < n; ++i)
+                tout[i] = convert(vt[i], tcount);
+        }
+    }
+}
+
+void OBJ2IlvoData::setObjectName(const char* name)
+{
+    if (m_currentObject)
+        setNameOf(m_currentObject, name ? name : "");
+}
+
+void OBJ2IlvoData::setObjectMaterial(Material* material, MTLData* library)
+{
+    if (library) {
+        library->setMaterialUsed(material);
+        library->setMaterialDomainUsed(material);
+    }
+    m_currentMaterial = material;
+    if (!m_currentObject) {
+        if (m_currentGroup)
+            setMaterialOf(m_currentGroup, material);
+        return;
+    }
+    TmpObject* object = m_currentObject;
+    if (!object->empty && object->material && material) {
+        if (object->type == TmpObject::kFaceSet) {
+            auto* fs = static_cast<TmpFaceSet*>(object);
+            fs->runFirstFaces.push_back(fs->faceCount());
+            fs->runMaterials.push_back(material);
+            return;
+        }
+        // One library holds both, so equal names are the same material.
+        if (object->material != material) {
+            if (TmpObject* other = m_currentGroup->firstChildWithMaterial(material)) {
+                m_currentObject = other;
+                setMaterialOf(other, material);
+                return;
+            }
+            newObject(object->type, "default");
+        }
+    }
+    setMaterialOf(m_currentObject, material);
+}
+
+// ---- free-form geometry
+
+bool OBJ2IlvoData::acceptNurbsType(int keywordId)
+{
+    return keywordId == 6 || keywordId == 11;
+}
+
+void OBJ2IlvoData::setNurbsCDeg(int degree)
+{
+    m_uDegree = degree;
+}
+
+void OBJ2IlvoData::setNurbsPDeg(int uDegree, int vDegree)
+{
+    m_uDegree = uDegree;
+    m_vDegree = vDegree;
+}
+
+void OBJ2IlvoData::startNurbsCurve(int type, float u0, float u1, int n, const int* v, const int*, const int*)
+{
+    if (n < 1 || (type != 6 && type != 11))
+        return;
+    newObject(type == 6 ? TmpObject::kNonratNurbsCurve : TmpObject::kRatNurbsCurve, "default");
+    auto* c = static_cast<TmpNurbs*>(m_currentObject);
+    c->rangeStart = u0;
+    c->rangeEnd = u1;
+    c->degree = m_uDegree;
+    int count = vertexCount();
+    for (int i = 0; i < n; ++i)
+        c->controlIndices.push_back(convert(v[i], count));
+}
+
+void OBJ2IlvoData::startNurbsPatch(int type, float s0, float s1, float t0, float t1, int n, const int* v,
+                                   const int*, const int*)
+{
+    if (n < 1 || (type != 6 && type != 11))
+        return;
+    newObject(type == 6 ? TmpObject::kNonratNurbsPatch : TmpObject::kRatNurbsPatch, "default");
+    auto* p = static_cast<TmpNurbsPatch*>(m_currentObject);
+    p->rangeStart = s0;
+    p->rangeEnd = s1;
+    p->vRangeStart = t0;
+    p->vRangeEnd = t1;
+    p->degree = m_uDegree;
+    p->vDegree = m_vDegree;
+    int count = vertexCount();
+    for (int i = 0; i < n; ++i)
+        p->controlIndices.push_back(convert(v[i], count));
+}
+
+void OBJ2IlvoData::startTrimCurve(int, int n, const int* v)
+{
+    if (n < 1)
+        return;
+    newObject(TmpObject::kTrimCurve, "default");
+    auto* c = static_cast<TmpTrimCurve*>(m_currentObject);
+    c->degree = m_uDegree;
+    int count = paramVertexCount();
+    for (int i = 0; i < n; ++i)
+        c->controlIndices.push_back(convert(v[i], count));
+}
+
+void OBJ2IlvoData::setUKnots(int n, const float* knots)
+{
+    TmpObject* o = m_currentObject;
+    if (!o || n < 0 || !(o->isCurve() || o->isPatch() || o->type == TmpObject::kTrimCurve))
+        return;
+    static_cast<TmpNurbs*>(o)->knots.assign(knots, knots + n);
+}
+
+void OBJ2IlvoData::setVKnots(int n, const float* knots)
+{
+    TmpObject* o = m_currentObject;
+    if (!o || n < 0 || !o->isPatch())
+        return;
+    static_cast<TmpNurbsPatch*>(o)->vKnots.assign(knots, knots + n);
+}
+
+void OBJ2IlvoData::endTrimCurve()
+{
+    TmpObject* o = m_currentObject;
+    if (!o || o->type != TmpObject::kTrimCurve)
+        return;
+    m_trimCurves.push_back(static_cast<TmpTrimCurve*>(o));
+    if (m_currentGroup && !m_currentGroup->children.empty() && m_currentGroup->children.back() == o)
+        m_currentGroup->removeLastChild();
+    m_currentObject = nullptr;
+}
+
+void OBJ2IlvoData::beginTrimLoop()
+{
+    if (m_currentObject && m_currentObject->isPatch())
+        static_cast<TmpNurbsPatch*>(m_currentObject)->trimLoops.push_back(0);
+}
+
+void OBJ2IlvoData::callTrim(double u0, double u1, int curve)
+{
+    if (!m_currentObject || !m_currentObject->isPatch())
+        return;
+    auto* p = static_cast<TmpNurbsPatch*>(m_currentObject);
+    if (p->trimLoops.empty())
+        return;
+    int index = curve < 0 ? curve + int(m_trimCurves.size()) : curve - 1;
+    if (index < 0)
+        return;
+    p->trimCurves.push_back(index);
+    p->trimU0.push_back(u0);
+    p->trimU1.push_back(u1);
+    ++p->trimLoops.back();
+}
+
+TmpTrimCurve* OBJ2IlvoData::getTrimingCurve(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_trimCurves.size() ? m_trimCurves[std::size_t(index)] : nullptr;
+}
+
+// ---- replay
+
+int OBJ2IlvoData::replayDefaultUV()
+{
+    if (m_replayDefaultUV < 0) {
+        addTextCoord(0.0f, 0.0f, 0.0f);
+        m_replayDefaultUV = textCoordCount() - 1;
+    }
+    return m_replayDefaultUV;
+}
+
+std::uint32_t OBJ2IlvoData::beginVertexMap(int** map, std::uint32_t** stamps)
+{
+    std::size_t n = std::size_t(vertexCount());
+    if (m_vertexStamps.size() < n) {
+        m_vertexStamps.resize(n, 0);
+        m_vertexMap.resize(n, 0);
+    }
+    if (++m_stamp == 0) { // wrapped: every old mark must go
+        std::fill(m_vertexStamps.begin(), m_vertexStamps.end(), 0u);
+        m_stamp = 1;
+    }
+    *map = m_vertexMap.data();
+    *stamps = m_vertexStamps.data();
+    return m_stamp;
+}
+
+void OBJ2IlvoData::translateMaterial(const Material& m)
+{
+    if (m.materialId == -1)
+        return;
+    if (m.textureId != -1) {
+        static const float border[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        MatAff4f identity;
+        m_format.imageFileItem(m.imageId, m.diffuseTexture.c_str());
+        m_format.textureItem(m.textureId, 0, 0, 0, identity.data(), border, m.imageId, false, false, true);
+        m_format.materialItem(m.materialId, m.name.c_str(), m.diffuse, m.diffuse, m.diffuse, m.specularExponent,
+                              1.0f - m.dissolve, 1, &m.textureId);
+    } else {
+        m_format.materialItem(m.materialId, m.name.c_str(), m.diffuse, m.ambient, m.specular, m.specularExponent,
+                              1.0f - m.dissolve, 0, nullptr);
+    }
+    if (m.materialDomainId != -1)
+        m_format.materialDomain(m.materialDomainId, m.materialId, m.name.c_str());
+}
+
+void OBJ2IlvoData::close(MTLData* library, bool objectVertices, bool dropUnused)
+{
+    if (library)
+        for (const auto& m : library->materials())
+            translateMaterial(*m);
+    endGroup();
+    for (OBJGroup* g : m_groups)
+        saveGroup(g, objectVertices, dropUnused);
+    m_groups.clear();
+    m_topGroupByName.clear();
+    m_currentGroup = nullptr;
+    m_currentObject = nullptr;
+}
+
+void OBJ2IlvoData::error()
+{
+    endGroup();
+}
+
+void OBJ2IlvoData::saveShape(TmpObject* object, const std::string& name, bool objectVertices, bool dropUnused)
+{
+    m_format.beginShape(true, name.c_str());
+    if (object->material)
+        m_format.materialId(object->material->materialId);
+    object->save(this, objectVertices, dropUnused);
+    m_format.endShape();
+}
+
+// Iterative, so that a long group path cannot exhaust the stack.
+void OBJ2IlvoData::saveGroup(OBJGroup* root, bool objectVertices, bool dropUnused)
+{
+    struct Frame {
+        OBJGroup* group;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](OBJGroup* g) {
+        if (g->material)
+            m_format.materialId(g->material->materialId);
+        if (g->children.empty()) {
+            release(g);
+            return;
+        }
+        if (g->children.size() == 1 && g->children[0]->type != TmpObject::kGroup) {
+            TmpObject* only = g->children[0];
+            saveShape(only, only->name, objectVertices, dropUnused);
+            release(only);
+            release(g);
+            return;
+        }
+        m_format.beginGroup(int(g->children.size()), g->name.c_str());
+        stack.push_back(Frame{g, 0});
+    };
+    enter(root);
+    while (!stack.empty()) {
+        OBJGroup* g = stack.back().group;
+        std::size_t i = stack.back().next;
+        if (i == g->children.size()) {
+            m_format.endGroup();
+            stack.pop_back();
+            release(g);
+            continue;
+        }
+        ++stack.back().next;
+        TmpObject* child = g->children[i];
+        if (child->type == TmpObject::kGroup) {
+            enter(static_cast<OBJGroup*>(child));
+            continue;
+        }
+        if (child->name == g->name)
+            saveShape(child, g->name + "_" + std::to_string(i), objectVertices, dropUnused);
+        else
+            saveShape(child, child->name, objectVertices, dropUnused);
+        release(child);
+    }
+}

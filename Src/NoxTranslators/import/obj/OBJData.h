@@ -1,0 +1,49 @@
+// What the OBJ reader hands each parsed statement to. Index arguments arrive
+// as written in the file: 1-based, or negative to count back from the end of
+// their list.
+#pragma once
+
+#include "PyxArray.h"
+
+struct Material;
+class MTLData;
+
+class OBJData {
+public:
+    OBJData() = default;
+    OBJData(const OBJData&) = delete;
+    OBJData& operator=(const OBJData&) = delete;
+    virtual ~OBJData() = default;
+
+    virtual void newGroup(PyxArray<const char*> names) = 0;
+    virtual void addVertex(float x, float y, float z, float w) = 0;
+    virtual void addVertex(float x, float y, float z) = 0;
+    virtual void addTextCoord(float u) = 0;
+    virtual void addTextCoord(float u, float v) = 0;
+    virtual void addTextCoord(float u, float v, float w) = 0;
+    virtual void addVertexNormal(float x, float y, float z) = 0;
+    virtual void addPVertex(float u, float v) = 0;
+    virtual void addPVertex(float u, float v, float w) = 0;
+    virtual void addPoint(int n, const int* v) = 0;
+    virtual void addLine(int n, const int* v, const int* vt) = 0;
+    virtual void addFace(int n, const int* v, const int* vt, const int* vn) = 0;
+    virtual void setObjectName(const char* name) = 0;
+    virtual void setObjectMaterial(Material* material, MTLData* library) = 0;
+    virtual bool acceptNurbsType(int keywordId) = 0;
+    virtual void setNurbsCDeg(int degree) = 0;
+    virtual void setNurbsPDeg(int uDegree, int vDegree) = 0;
+    virtual void startNurbsPatch(int type, float s0, float s1, float t0, float t1, int n, const int* v,
+                                 const int* vt, const int* vn) = 0;
+    virtual void startNurbsCurve(int type, float u0, float u1, int n, const int* v, const int* vt,
+                                 const int* vn) = 0;
+    virtual void setUKnots(int n, const float* knots) = 0;
+    virtual void setVKnots(int n, const float* knots) = 0;
+    virtual void endNurbsCurve() = 0;
+    virtual void endNurbsPatch() = 0;
+    virtual void startTrimCurve(int type, int n, const int* v) = 0;
+    virtual void endTrimCurve() = 0;
+    virtual void beginTrimLoop() = 0;
+    virtual void callTrim(double u0, double u1, int curve) = 0;
+    virtual void close(MTLData* library, bool objectVertices, bool dropUnused) = 0;
+    virtual void error() = 0;
+};

@@ -1,0 +1,50 @@
+// Callback interface of the OBJ reader. The reader collects the whole file
+// first and then replays it group by group into these callbacks and the
+// GenericFormat ones (groups, shapes, materials). Pointer arguments are
+// arrays owned by the caller, valid during the call; indices are 0-based.
+#pragma once
+
+#include "GenericFormat.h"
+
+class OBJFormat : public virtual GenericFormat {
+public:
+    OBJFormat();
+    OBJFormat(const OBJFormat&) = default;
+    OBJFormat& operator=(const OBJFormat&) = default;
+    ~OBJFormat() override = default;
+
+    using GenericFormat::material;
+    using GenericFormat::nurbsCurve;
+    using GenericFormat::nurbsSurface;
+
+    // Not sent by the reader.
+    virtual bool faceSet(int numPoints, const float* xyz, int numFaceStarts, const int* faceStarts,
+                         int numIndices, const int* indices, int numUVs, const float* uvs);
+    // Points as x, y, z; face k uses the index entries from faceStarts[k] up
+    // to faceStarts[k + 1]; UVs as u, v, w triples.
+    virtual bool faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceStarts, const int* faceStarts,
+                                   int numIndices, const int* indices, int numUVIndices, const int* uvIndices,
+                                   int numUVs, const float* uvs, bool compactUVs);
+    virtual bool materialDomainUnicode(int domainId, int materialId, const char16_t* name);
+    virtual bool materialDomain(int domainId, int materialId, const char* name);
+    // The listed faces of the current face set belong to the domain.
+    virtual bool faceDomain(int numFaces, const int* faces, int domainId);
+    // A whole material at once; not sent by the reader.
+    virtual bool material(const char* name, const float* colour1, const float* colour2, const float* colour3,
+                          float shininess, int unused, float transparency, const char* textureFile);
+    virtual bool plSet(int numPoints, const float* xyz, int numLineStarts, const int* lineStarts,
+                       int numClosures, const int* closures);
+    virtual bool nurbsCurve(int degree, int numKnots, const float* knots, float t0, float t1, int numCtrl,
+                            const float* xyz, int numWeights, const float* weights);
+    // Control points with u varying fastest.
+    virtual bool nurbsSurface(int uDegree, int vDegree, int numUKnots, const float* uKnots, int numVKnots,
+                              const float* vKnots, float uStart, float uEnd, float vStart, float vEnd, int numU,
+                              int numV, const double* xyz, int numWeights, const double* weights);
+    virtual bool beginTrimmedSurface(int numLoops);
+    virtual bool endTrimmedSurface();
+    virtual bool beginTrimLoop(int numCurves);
+    // One curve of the current loop in the surface's parameter space; control
+    // points as u, v, w.
+    virtual bool trimCurve(int degree, int numKnots, const float* knots, float t0, float t1, int numCtrl,
+                           const double* uvw, int numWeights, const double* weights);
+};

@@ -1,0 +1,535 @@
+#include "OBJParser.h"
+
+#include "LineReader.h"
+#include "MTLData.h"
+#include "OBJ2IlvoData.h"
+#include "OBJFormat.h"
+#include "TextScan.h"
+
+#include <cstring>
+
+const char* const OBJParser::s_objKeywords[kKeywordCount] = {
+    "#",
+    "bmat u",
+    "bmat v",
+    "con",
+    "cstype bmatrix",
+    "cstype bezier",
+    "cstype bspline",
+    "cstype cardinal",
+    "cstype taylor",
+    "cstype rat bmatrix",
+    "cstype rat bezier",
+    "cstype rat bspline",
+    "cstype rat cardinal",
+    "cstype rat taylor",
+    "curv",
+    "curv2",
+    "curv3",
+    "deg",
+    "end",
+    "f",
+    "g",
+    "hole",
+    "parm u",
+    "parm v",
+    "s",
+    "scrv",
+    "surf",
+    "trim",
+    "usemtl",
+    "v",
+    "vn",
+    "vt",
+    "bsp",
+    "bzp",
+    "cdc",
+    "res",
+    "maplib",
+    "usermap",
+    "mg",
+    "mtllib",
+    "bevel",
+    "c interp",
+    "d interp",
+    "shadow obj",
+    "trace obj",
+    "ctech",
+    "stech",
+    "lod",
+    "sp",
+    "l",
+    "p",
+    "vp",
+    "o",
+    "group",
+};
+
+OBJParser::OBJParser(OBJFormat& format) : m_library(std::make_unique<MTLData>()), m_format(format)
+{
+    for (int i = 0; i < kKeywordCount; ++i)
+        addKeyword(s_objKeywords[i], i);
+}
+
+OBJParser::~OBJParser()
+{
+    stopProgressBar();
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// scanf conversions of one vertex of an index list, by format: "%d/%d/%d%c",
+// "%d//%d%c", "%d/%d%c" and "%d%c".
+constexpr int conversionsOf(int format)
+{
+    return format == 1 ? 4 : format == 8 ? 2 : 3;
+}
+
+int scanVertex(const char* p, const char* end, int format, int vals[3], char& behind, const char*& next)
+{
+    p = objscan::scanInt(p, end, vals[0]);
+    if (!p)
+        return 0;
+    int n = 1;
+    switch (format) {
+    case 1: // v/vt/vn
+        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[1])))
+            return 1;
+        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[2])))
+            return 2;
+        n = 3;
+        break;
+    case 2: // v//vn
+        if (end - p < 2 || p[0] != '/' || p[1] != '/' || !(p = objscan::scanInt(p + 2, end, vals[2])))
+            return 1;
+        n = 2;
+        break;
+    case 4: // v/vt
+        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[1])))
+            return 1;
+        n = 2;
+        break;
+    default:
+        break;
+    }
+    if (p >= end)
+        return n;
+    behind = *p;
+    next = p + 1;
+    return n + 1;
+}
+
+const char* skipSet(const char* p, const char* end, const char* set)
+{
+    while (p < end && *p && std::strchr(set, *p))
+        ++p;
+    return p;
+}
+
+// A material library name that reaches out of the scene file's folder.
+bool leavesFolder(const char* name)
+{
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == '\0') {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.')
+                return true;
+            if (*p == '\0')
+                return false;
+            part = p + 1;
+        }
+    }
+}
+
+} // namespace
+
+bool OBJParser::nextContinuationLine(const char*& text)
+{
+    const char* b;
+    const char* e;
+    if (!m_reader->next(b, e))
+        return false;
+    text = b;
+    m_textEnd = e + 1;
+    return true;
+}
+
+// Index lists: the first vertex chooses the format, blanks separate vertices,
+// a backslash continues the list on the next line (joined in this loop, not
+// by recursion), and any other character behind a vertex ends the list.
+bool OBJParser::readVertexIndices(const char* p, int allowed)
+{
+    m_v.clear();
+    m_vt.clear();
+    m_vn.clear();
+    static constexpr int kOrder[4] = {kFmtVtn, kFmtVn, kFmtVt, kFmtV};
+    int format = 0;
+    int vals[3] = {0, 0, 0};
+    char behind = 0;
+    const char* next = nullptr;
+    auto append = [&] {
+        m_v.push_back(vals[0]);
+        if (format == kFmtVtn || format == kFmtVt)
+            m_vt.push_back(vals[1]);
+        if (format == kFmtVtn || format == kFmtVn)
+            m_vn.push_back(vals[2]);
+    };
+    for (;;) {
+        p = objscan::skipBlanks(p, m_textEnd);
+        if (format == 0) {
+            for (int f : kOrder)
+                if ((allowed & f) && scanVertex(p, m_textEnd, f, vals, behind, next) == conversionsOf(f)) {
+                    format = f;
+                    break;
+                }
+            if (format == 0)
+                return false;
+        } else if (scanVertex(p, m_textEnd, format, vals, behind, next) != conversionsOf(format)) {
+            return false;
+        }
+        append();
+        bool continued = false;
+        while (behind == ' ') {
+            const char* q = objscan::skipBlanks(next, m_textEnd);
+            if (q >= m_textEnd || *q == '\n' || *q == '\r')
+                return true;
+            if (*q == '\\') {
+                continued = true;
+                break;
+            }
+            if (scanVertex(q, m_textEnd, format, vals, behind, next) != conversionsOf(format))
+                return false;
+            append();
+        }
+        if (!continued)
+            return true;
+        if (!nextContinuationLine(p))
+            return false;
+    }
+}
+
+bool OBJParser::readFloatList(const char* p)
+{
+    m_floats.clear();
+    for (;;) {
+        if (p >= m_textEnd || *p == '\n' || *p == '\0')
+            return true;
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        if (*p == '\\') {
+            if (!nextContinuationLine(p))
+                return false;
+            continue;
+        }
+        float value;
+        const char* q = objscan::scanFloat(p, m_textEnd, value);
+        if (!q || q >= m_textEnd) // "%g%c" wants a character behind the number
+            return false;
+        m_floats.push_back(value);
+        p = q;
+    }
+}
+
+void OBJParser::readFreeFormElement(int keyword)
+{
+    float range[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (keyword == kCurv2) {
+        m_error = !readVertexIndices(m_rest, kFmtAll) || m_error;
+    } else {
+        const int wanted = keyword == kCurv ? 2 : 4;
+        int k = objscan::scanFloats(m_rest, m_textEnd, range, wanted);
+        const char* p = m_rest;
+        for (int i = 0; i < k; ++i) {
+            const void* blank = std::memchr(p, ' ', std::size_t(m_textEnd - p));
+            if (!blank) {
+                m_error = true;
+                p = m_textEnd;
+                break;
+            }
+            p = static_cast<const char*>(blank) + 1;
+        }
+        bool listFailed = !readVertexIndices(p, kFmtAll);
+        m_error = m_error || listFailed || k != wanted;
+    }
+    if (m_curveType == -1) {
+        m_error = false;
+        return;
+    }
+    if (m_error) {
+        m_openElement = -1;
+        return;
+    }
+    m_openElement = keyword;
+    const int n = int(m_v.size());
+    switch (keyword) {
+    case kCurv:
+        m_data->startNurbsCurve(m_curveType, range[0], range[1], n, m_v.data(), m_vt.data(), m_vn.data());
+        break;
+    case kSurf:
+        m_data->startNurbsPatch(m_curveType, range[0], range[1], range[2], range[3], n, m_v.data(), m_vt.data(),
+                                m_vn.data());
+        break;
+    default:
+        m_data->startTrimCurve(m_curveType, n, m_v.data());
+        break;
+    }
+}
+
+// "trim", "hole" and "scrv": triples of u0, u1 and a curve number. The text is
+// walked past each value by character sets, as the format's own readers do;
+// a walk that makes no progress ends the loop.
+void OBJParser::readTrimLoop()
+{
+    static const char* const kNumber = "+-0123456789.,";
+    static const char* const kGap = " \n\t\\";
+    m_error = true;
+    m_data->beginTrimLoop();
+    const char* p = m_rest;
+    const char* end = m_textEnd;
+    while (p < end && *p) {
+        const char* start = p;
+        double u0, u1;
+        int curve;
+        if (!objscan::scanDouble(p, end, u0))
+            break;
+        p = skipSet(skipSet(p, end, kNumber), end, kGap);
+        if (!objscan::scanDouble(p, end, u1))
+            break;
+        p = skipSet(skipSet(p, end, kNumber), end, kGap);
+        if (!objscan::scanInt(p, end, curve))
+            break;
+        p = skipSet(skipSet(p, end, "-0123456789"), end, kGap);
+        m_data->callTrim(u0, u1, curve);
+        m_error = false;
+        if (p == start)
+            break;
+    }
+}
+
+void OBJParser::readMaterialLibraries()
+{
+    m_scratch.assign(m_rest, m_textEnd);
+    std::vector<const char*> words;
+    getSubStrings(m_scratch.data(), " \n", words);
+    for (const char* word : words) {
+        if (leavesFolder(word))
+            continue;
+        std::string path = buildLongFileName(m_directory, word);
+        m_mtlParser.parseFile(path.c_str(), m_library.get());
+    }
+}
+
+void OBJParser::readGroup()
+{
+    if (m_firstGroupOnly && !m_firstGroup)
+        return;
+    m_scratch.assign(m_rest, m_textEnd);
+    std::vector<const char*> words;
+    getSubStrings(m_scratch.data(), " \n", words);
+    PyxArray<const char*> names(words.begin(), words.end());
+    if (names.empty())
+        names.push_back("default");
+    m_data->newGroup(names);
+    m_firstGroup = false;
+}
+
+void OBJParser::handleLine(int keyword)
+{
+    const char* rest = m_rest;
+    const char* end = m_textEnd;
+    switch (keyword) {
+    case kV: {
+        float f[4];
+        int n = objscan::scanFloats(rest, end, f, 4);
+        if (n == 3)
+            m_data->addVertex(f[0], f[1], f[2]);
+        else if (n == 4)
+            m_data->addVertex(f[0], f[1], f[2], f[3]);
+        else
+            m_error = true;
+        break;
+    }
+    case kVt: {
+        float f[3];
+        int n = objscan::scanFloats(rest, end, f, 3);
+        if (n == 3)
+            m_data->addTextCoord(f[0], f[1], f[2]);
+        else if (n == 2)
+            m_data->addTextCoord(f[0], f[1]);
+        else if (n == 1)
+            m_data->addTextCoord(f[0]);
+        else
+            m_error = true;
+        if (n >= 1)
+            ++m_textCoordCount;
+        break;
+    }
+    case kVn: {
+        float f[3];
+        if (objscan::scanFloats(rest, end, f, 3) == 3)
+            m_data->addVertexNormal(f[0], f[1], f[2]);
+        else
+            m_error = true;
+        break;
+    }
+    case kVp: {
+        float f[3];
+        int n = objscan::scanFloats(rest, end, f, 3);
+        if (n == 3)
+            m_data->addPVertex(f[0], f[1], f[2]);
+        else if (n == 2)
+            m_data->addPVertex(f[0], f[1]);
+        else
+            m_error = true;
+        break;
+    }
+    case kF: {
+        m_error = !readVertexIndices(rest, kFmtAll);
+        if (m_error)
+            break;
+        const int n = int(m_v.size());
+        // A face without one texture coordinate per corner uses a default one.
+        if (int(m_vt.size()) != n) {
+            if (m_defaultUV < 0) {
+                m_data->addTextCoord(0.0f, 0.0f, 0.0f);
+                m_defaultUV = ++m_textCoordCount;
+            }
+            m_vt.assign(std::size_t(n), m_defaultUV);
+        }
+        m_data->addFace(n, m_v.data(), m_vt.data(), m_vn.empty() ? nullptr : m_vn.data());
+        break;
+    }
+    case kL:
+        m_error = !readVertexIndices(rest, kFmtV | kFmtVt);
+        if (!m_error)
+            m_data->addLine(int(m_v.size()), m_v.data(), m_vt.empty() ? nullptr : m_vt.data());
+        break;
+    case kP:
+        m_error = !readVertexIndices(rest, kFmtV);
+        if (!m_error)
+            m_data->addPoint(int(m_v.size()), m_v.data());
+        break;
+    case kG:
+    case kGroup:
+        readGroup();
+        break;
+    case kO:
+        m_scratch.assign(rest, end - 1);
+        m_data->setObjectName(m_scratch.c_str());
+        break;
+    case kUsemtl:
+        m_scratch.assign(rest, end - 1);
+        m_data->setObjectMaterial(m_library->createMaterial(m_scratch.c_str()), m_library.get());
+        break;
+    case kMtllib:
+        readMaterialLibraries();
+        break;
+    case kCstypeBmatrix:
+    case kCstypeBezier:
+    case kCstypeBspline:
+    case kCstypeCardinal:
+    case kCstypeTaylor:
+    case kCstypeRatBmatrix:
+    case kCstypeRatBezier:
+    case kCstypeRatBspline:
+    case kCstypeRatCardinal:
+    case kCstypeRatTaylor:
+        m_curveType = m_data->acceptNurbsType(keyword) ? keyword : -1;
+        break;
+    case kDeg:
+        if (m_curveType != -1) {
+            int du, dv;
+            if (const char* q = objscan::scanInt(rest, end, du)) {
+                if (objscan::scanInt(q, end, dv))
+                    m_data->setNurbsPDeg(du, dv);
+                else
+                    m_data->setNurbsCDeg(du);
+            }
+        }
+        break;
+    case kCurv:
+    case kCurv2:
+    case kSurf:
+        readFreeFormElement(keyword);
+        break;
+    case kParmU:
+        if (m_openElement != -1) {
+            m_error = !readFloatList(rest);
+            if (!m_error)
+                m_data->setUKnots(int(m_floats.size()), m_floats.data());
+        }
+        break;
+    case kParmV:
+        if (m_openElement == kSurf) {
+            m_error = !readFloatList(rest);
+            if (!m_error)
+                m_data->setVKnots(int(m_floats.size()), m_floats.data());
+        }
+        break;
+    case kEnd:
+        if (m_openElement == kCurv)
+            m_data->endNurbsCurve();
+        else if (m_openElement == kCurv2)
+            m_data->endTrimCurve();
+        else if (m_openElement == kSurf)
+            m_data->endNurbsPatch();
+        m_openElement = -1;
+        break;
+    case kTrim:
+    case kHole:
+    case kScrv:
+        readTrimLoop();
+        break;
+    default:
+        break;
+    }
+}
+
+bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices)
+{
+    initProgressBar(100);
+    m_format.setFlipTextures(flipTextures);
+    OBJ2IlvoData collector(m_format);
+    std::unique_ptr<std::FILE, FileCloser> file(openFile(path, ".obj", m_directory));
+    if (!file)
+        return false;
+    std::setvbuf(file.get(), nullptr, _IONBF, 0); // the reader reads in blocks of its own
+    m_data = &collector;
+    m_firstGroup = true;
+    m_firstGroupOnly = firstGroupOnly;
+    m_error = false;
+    m_defaultUV = -1;
+    m_textCoordCount = 0;
+    LineReader reader(file.get());
+    m_reader = &reader;
+    const char* begin;
+    const char* end;
+    while (reader.next(begin, end)) {
+        m_rest = nullptr;
+        m_textEnd = end + 1;
+        const char* rest = begin;
+        m_keyword = parseKeyword(begin, end, &rest);
+        m_rest = rest;
+        handleLine(m_keyword);
+    }
+    // A read error is a failed read, not a shorter file.
+    bool failed = m_error || reader.hadReadError();
+    m_reader = nullptr;
+    m_rest = m_textEnd = nullptr;
+    file.reset();
+    m_data = nullptr;
+    if (failed) {
+        collector.error();
+        return false;
+    }
+    collector.close(m_library.get(), objectVertices, true);
+    m_curveType = -1;
+    m_openElement = -1;
+    return true;
+}

@@ -1,0 +1,127 @@
+// Reader of Wavefront OBJ files and the MTL libraries they name. The whole
+// file is collected first (OBJ2IlvoData) and replayed group by group into the
+// OBJFormat after a successful read.
+#pragma once
+
+#include "KeywordParser.h"
+#include "MTLParser.h"
+#include "ProgressBar.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class LineReader;
+class MTLData;
+class OBJData;
+class OBJFormat;
+
+class OBJParser : private KeywordParser, public ProgressBar {
+public:
+    enum KeywordId {
+        kComment = 0,
+        kBmatU,
+        kBmatV,
+        kCon,
+        kCstypeBmatrix,
+        kCstypeBezier,
+        kCstypeBspline,
+        kCstypeCardinal,
+        kCstypeTaylor,
+        kCstypeRatBmatrix,
+        kCstypeRatBezier,
+        kCstypeRatBspline,
+        kCstypeRatCardinal,
+        kCstypeRatTaylor,
+        kCurv,
+        kCurv2,
+        kCurv3,
+        kDeg,
+        kEnd,
+        kF,
+        kG,
+        kHole,
+        kParmU,
+        kParmV,
+        kS,
+        kScrv,
+        kSurf,
+        kTrim,
+        kUsemtl,
+        kV,
+        kVn,
+        kVt,
+        kBsp,
+        kBzp,
+        kCdc,
+        kRes,
+        kMaplib,
+        kUsermap,
+        kMg,
+        kMtllib,
+        kBevel,
+        kCInterp,
+        kDInterp,
+        kShadowObj,
+        kTraceObj,
+        kCtech,
+        kStech,
+        kLod,
+        kSp,
+        kL,
+        kP,
+        kVp,
+        kO,
+        kGroup,
+        kKeywordCount
+    };
+    static const char* const s_objKeywords[kKeywordCount];
+
+    explicit OBJParser(OBJFormat& format);
+    OBJParser(const OBJParser&) = delete;
+    OBJParser& operator=(const OBJParser&) = delete;
+    ~OBJParser() override;
+
+    // Reads the file and, when it reads, replays it into the format. True on
+    // success. firstGroupOnly honours only the first group line; with
+    // objectVertices each face set carries only the points it uses.
+    bool parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices);
+
+    MTLData& materialLibrary() { return *m_library; }
+
+private:
+    enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
+
+    void handleLine(int keyword);
+    bool readVertexIndices(const char* text, int allowed);
+    bool readFloatList(const char* text);
+    bool nextContinuationLine(const char*& text);
+    void readFreeFormElement(int keyword);
+    void readTrimLoop();
+    void readMaterialLibraries();
+    void readGroup();
+
+    MTLParser m_mtlParser;
+    std::unique_ptr<MTLData> m_library;
+    int m_curveType = -1;   // keyword id of the accepted "cstype" line
+    int m_openElement = -1; // kCurv, kCurv2, kSurf or -1
+    OBJFormat& m_format;
+    bool m_firstGroup = true;
+    LineReader* m_reader = nullptr;
+    // The current line's text behind its keyword, up to m_textEnd (one past
+    // the line's '\n').
+    const char* m_rest = nullptr;
+    const char* m_textEnd = nullptr;
+    OBJData* m_data = nullptr;
+    bool m_error = false;
+    int m_keyword = -1;
+
+    // State of one parse.
+    std::string m_directory;
+    bool m_firstGroupOnly = false;
+    int m_defaultUV = -1;
+    int m_textCoordCount = 0;
+    std::vector<int> m_v, m_vt, m_vn;
+    std::vector<float> m_floats;
+    std::string m_scratch;
+};

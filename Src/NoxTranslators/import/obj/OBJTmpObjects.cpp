@@ -1,0 +1,319 @@
+#include "OBJTmpObjects.h"
+
+#include "MTLData.h"
+#include "OBJ2IlvoData.h"
+#include "OBJFormat.h"
+
+#include <algorithm>
+
+void TmpObject::save(OBJ2IlvoData*, bool, bool) {}
+
+// ---- groups
+
+void OBJGroup::appendChild(TmpObject* child)
+{
+    child->parent = this;
+    child->indexInParent = std::uint32_t(children.size());
+    children.push_back(child);
+    if (child->type == kGroup)
+        m_groupsByName[child->name].insert(child->indexInParent);
+    if (child->material)
+        m_byMaterial[child->material].insert(child->indexInParent);
+}
+
+void OBJGroup::removeLastChild()
+{
+    TmpObject* child = children.back();
+    if (child->material) {
+        auto it = m_byMaterial.find(child->material);
+        if (it != m_byMaterial.end())
+            it->second.erase(child->indexInParent);
+    }
+    if (child->type == kGroup) {
+        auto it = m_groupsByName.find(child->name);
+        if (it != m_groupsByName.end())
+            it->second.erase(child->indexInParent);
+    }
+    child->parent = nullptr;
+    children.pop_back();
+}
+
+OBJGroup* OBJGroup::childGroup(const std::string& childName) const
+{
+    auto it = m_groupsByName.find(childName);
+    if (it == m_groupsByName.end() || it->second.empty())
+        return nullptr;
+    return static_cast<OBJGroup*>(children[*it->second.begin()]);
+}
+
+TmpObject* OBJGroup::firstChildWithMaterial(const Material* m) const
+{
+    auto it = m_byMaterial.find(m);
+    if (it == m_byMaterial.end() || it->second.empty())
+        return nullptr;
+    return children[*it->second.begin()];
+}
+
+void OBJGroup::childMaterialChanged(TmpObject* child, const Material* before)
+{
+    if (before) {
+        auto it = m_byMaterial.find(before);
+        if (it != m_byMaterial.end())
+            it->second.erase(child->indexInParent);
+    }
+    if (child->material)
+        m_byMaterial[child->material].insert(child->indexInParent);
+}
+
+void OBJGroup::childRenamed(TmpObject* child, const std::string& before)
+{
+    auto it = m_groupsByName.find(before);
+    if (it != m_groupsByName.end())
+        it->second.erase(child->indexInParent);
+    m_groupsByName[child->name].insert(child->indexInParent);
+}
+
+// ---- polygonal objects
+
+namespace {
+
+bool addressesVertex(int index, int count)
+{
+    return index >= 0 && index < count;
+}
+
+} // namespace
+
+void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
+{
+    const int vertexCount = data->vertexCount();
+    faceStarts.push_back(int(vertexIndices.size()));
+    const bool hasUVs = !textureIndices.empty();
+
+    // Drop the faces that use an index addressing no vertex (compacting in
+    // place), give corners without a valid texture index the default, and
+    // carry the material runs over to the kept face numbers.
+    const int faces = int(faceStarts.size()) - 1;
+    std::size_t run = 0;
+    std::vector<int> runStarts(runFirstFaces.size(), 0);
+    int kept = 0;
+    std::size_t write = 0;
+    for (int f = 0; f < faces; ++f) {
+        while (run < runFirstFaces.size() && runFirstFaces[run] <= f)
+            runStarts[run++] = kept;
+        std::size_t b = std::size_t(faceStarts[std::size_t(f)]), e = std::size_t(faceStarts[std::size_t(f) + 1]);
+        bool ok = true;
+        for (std::size_t k = b; k < e && ok; ++k)
+            ok = addressesVertex(vertexIndices[k], vertexCount);
+        if (!ok)
+            continue;
+        faceStarts[std::size_t(kept++)] = int(write);
+        for (std::size_t k = b; k < e; ++k, ++write) {
+            vertexIndices[write] = vertexIndices[k];
+            if (hasUVs) {
+                int t = textureIndices[k];
+                if (t < 0 || t >= data->textCoordCount())
+                    t = data->replayDefaultUV();
+                textureIndices[write] = t;
+            }
+        }
+    }
+    while (run < runFirstFaces.size())
+        runStarts[run++] = kept;
+    faceStarts.resize(std::size_t(kept));
+    faceStarts.push_back(int(write));
+    vertexIndices.resize(write);
+    if (hasUVs)
+        textureIndices.resize(write);
+
+    // The points: one pass over the index list with a per-vertex map.
+    const float* all = data->getVertices().data();
+    std::vector<float> points;
+    if (objectVertices || dropUnused) {
+        int* map;
+        std::uint32_t* stamps;
+        std::uint32_t mark = data->beginVertexMap(&map, &stamps);
+        std::vector<int> used;
+        for (int& index : vertexIndices) {
+            std::size_t v = std::size_t(index);
+            if (stamps[v] != mark) {
+                stamps[v] = mark;
+                map[v] = int(used.size());
+                used.push_back(index);
+            }
+            if (objectVertices)
+                index = map[v];
+        }
+        if (!objectVertices) {
+            // File order among the vertices used.
+            std::sort(used.begin(), used.end());
+            for (std::size_t k = 0; k < used.size(); ++k)
+                map[used[k]] = int(k);
+            for (int& index : vertexIndices)
+                index = map[std::size_t(index)];
+        }
+        points.resize(used.size() * 3);
+        for (std::size_t k = 0; k < used.size(); ++k)
+            std::copy_n(all + std::size_t(used[k]) * 3, 3, points.data() + k * 3);
+    } else {
+        points.assign(all, all + std::size_t(vertexCount) * 3);
+    }
+
+    const PyxArray<float>& uvs = data->getTextCoords();
+    data->format().faceSetIndexedUVs(int(points.size() / 3), points.empty() ? nullptr : points.data(),
+                                     int(faceStarts.size()), faceStarts.data(), int(vertexIndices.size()),
+                                     vertexIndices.empty() ? nullptr : vertexIndices.data(),
+                                     int(textureIndices.size()), hasUVs ? textureIndices.data() : nullptr,
+                                     data->textCoordCount(), uvs.empty() ? nullptr : uvs.data(), objectVertices);
+
+    std::vector<int> faceNumbers;
+    for (std::size_t r = 0; r < runStarts.size(); ++r) {
+        const Material* m = runMaterials[r];
+        if (!m || m->materialDomainId == -1)
+            continue;
+        int from = runStarts[r];
+        int to = r + 1 < runStarts.size() ? runStarts[r + 1] : kept;
+        faceNumbers.clear();
+        for (int f = from; f < to; ++f)
+            faceNumbers.push_back(f);
+        data->format().faceDomain(int(faceNumbers.size()), faceNumbers.empty() ? nullptr : faceNumbers.data(),
+                                  m->materialDomainId);
+    }
+}
+
+void TmpLineSet::save(OBJ2IlvoData* data, bool, bool)
+{
+    const int vertexCount = data->vertexCount();
+    const float* all = data->getVertices().data();
+    lineStarts.push_back(int(vertexIndices.size()));
+    std::vector<float> points;
+    std::vector<int> starts;
+    points.reserve(vertexIndices.size() * 3);
+    // A line that uses an index addressing no vertex is dropped.
+    for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
+        std::size_t b = std::size_t(lineStarts[l]), e = std::size_t(lineStarts[l + 1]);
+        bool ok = true;
+        for (std::size_t k = b; k < e && ok; ++k)
+            ok = addressesVertex(vertexIndices[k], vertexCount);
+        if (!ok)
+            continue;
+        starts.push_back(int(points.size() / 3));
+        for (std::size_t k = b; k < e; ++k) {
+            const float* p = all + std::size_t(vertexIndices[k]) * 3;
+            points.insert(points.end(), p, p + 3);
+        }
+    }
+    starts.push_back(int(points.size() / 3));
+    data->format().plSet(int(points.size() / 3), points.empty() ? nullptr : points.data(), int(starts.size()),
+                         starts.data(), 0, nullptr);
+}
+
+// ---- free-form objects
+
+namespace {
+
+bool allAddress(const std::vector<int>& indices, int count)
+{
+    for (int i : indices)
+        if (i < 0 || i >= count)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TmpNurbsCurve::save(OBJ2IlvoData* data, bool, bool)
+{
+    if (!allAddress(controlIndices, data->vertexCount()))
+        return;
+    const float* all = data->getVertices().data();
+    const float* ws = data->getWs().data();
+    std::vector<float> points;
+    std::vector<float> weights;
+    points.reserve(controlIndices.size() * 3);
+    for (int i : controlIndices) {
+        points.insert(points.end(), all + std::size_t(i) * 3, all + std::size_t(i) * 3 + 3);
+        if (type == kRatNurbsCurve)
+            weights.push_back(ws[i]);
+    }
+    data->format().nurbsCurve(degree, int(knots.size()), knots.empty() ? nullptr : knots.data(), rangeStart,
+                              rangeEnd, int(controlIndices.size()), points.data(), int(weights.size()),
+                              weights.empty() ? nullptr : weights.data());
+}
+
+bool TmpTrimCurve::isSendable(const OBJ2IlvoData* data) const
+{
+    return !knots.empty() && allAddress(controlIndices, data->paramVertexCount());
+}
+
+void TmpTrimCurve::save(OBJ2IlvoData* data, double, double)
+{
+    if (!isSendable(data))
+        return;
+    const float* pv = data->getParamVertices().data();
+    std::vector<double> uvw;
+    std::vector<double> weights;
+    bool rational = false;
+    uvw.reserve(controlIndices.size() * 3);
+    for (int i : controlIndices) {
+        const float* p = pv + std::size_t(i) * 3;
+        uvw.insert(uvw.end(), {double(p[0]), double(p[1]), double(p[2])});
+        weights.push_back(p[2]);
+        rational = rational || p[2] != 1.0f;
+    }
+    if (!rational)
+        weights.clear();
+    data->format().trimCurve(degree, int(knots.size()), knots.data(), knots.front(), knots.back(),
+                             int(controlIndices.size()), uvw.data(), int(weights.size()),
+                             weights.empty() ? nullptr : weights.data());
+}
+
+void TmpNurbsPatch::save(OBJ2IlvoData* data, bool, bool)
+{
+    // A patch whose control grid does not match its knots, or that uses an
+    // index addressing no vertex, is skipped.
+    const std::int64_t nu = std::int64_t(knots.size()) - degree - 1;
+    const std::int64_t nv = std::int64_t(vKnots.size()) - vDegree - 1;
+    if (nu <= 0 || nv <= 0 || nu * nv != std::int64_t(controlIndices.size()))
+        return;
+    if (!allAddress(controlIndices, data->vertexCount()))
+        return;
+    const float* all = data->getVertices().data();
+    const float* ws = data->getWs().data();
+    std::vector<double> points;
+    std::vector<double> weights;
+    points.reserve(controlIndices.size() * 3);
+    for (int i : controlIndices) {
+        const float* p = all + std::size_t(i) * 3;
+        points.insert(points.end(), {double(p[0]), double(p[1]), double(p[2])});
+        if (type == kRatNurbsPatch)
+            weights.push_back(ws[i]);
+    }
+    if (!knots.empty()) {
+        rangeStart = knots.front();
+        rangeEnd = knots.back();
+    }
+    if (!vKnots.empty()) {
+        vRangeStart = vKnots.front();
+        vRangeEnd = vKnots.back();
+    }
+    OBJFormat& format = data->format();
+    format.beginTrimmedSurface(int(trimLoops.size()));
+    std::size_t ref = 0;
+    for (int count : trimLoops) {
+        // Announce the curves that will be sent, not those referenced.
+        int sendable = 0;
+        for (int k = 0; k < count; ++k) {
+            const TmpTrimCurve* c = data->getTrimingCurve(trimCurves[ref + std::size_t(k)]);
+            sendable += c && c->isSendable(data);
+        }
+        format.beginTrimLoop(sendable);
+        for (int k = 0; k < count; ++k, ++ref)
+            if (TmpTrimCurve* c = data->getTrimingCurve(trimCurves[ref]))
+                c->save(data, trimU0[ref], trimU1[ref]);
+    }
+    format.nurbsSurface(degree, vDegree, int(knots.size()), knots.data(), int(vKnots.size()), vKnots.data(),
+                        rangeStart, rangeEnd, vRangeStart, vRangeEnd, int(nu), int(nv), points.data(),
+                        int(weights.size()), weights.empty() ? nullptr : weights.data());
+    format.endTrimmedSurface();
+}

@@ -1,0 +1,145 @@
+// Keyword matching, the block line reader and the text helpers shared by the
+// OBJ and MTL readers.
+#include "import/obj/KeywordParser.h"
+#include "import/obj/LineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+KeywordParser objLike()
+{
+    static const char* const words[] = {"v", "vt", "vn", "f", "end", "cstype rat bspline", "cstype bspline", "#"};
+    KeywordParser k;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(k.addKeyword(words[i], i));
+    return k;
+}
+
+struct MatchCase {
+    const char* line;
+    int id;
+    const char* rest;
+};
+
+TEST(KeywordParser, LongestPrefixAndRest)
+{
+    KeywordParser k = objLike();
+    const MatchCase cases[] = {
+        {"v 1 2 3\n", 0, "1 2 3\n"},
+        {"vt 0.5 0.5\n", 1, "0.5 0.5\n"},
+        {"vertex 1 2 3\n", 0, "1 2 3\n"},  // "v" is a prefix of "vertex"
+        {"vt0.5 0.5\n", 1, "0.5\n"},       // a value glued to the keyword is lost
+        {"fo\n", 3, "o\n"},                // no blank: the text right behind
+        {"end\n", 4, "\n"},
+        {"  \tf 1 2\n", 3, "1 2\n"},
+        {"f\t1 2\n", 3, "1 2\n"},
+        {"cstype rat bspline\n", 5, "\n"},
+        {"cstype  bspline\n", -1, "cstype  bspline\n"}, // phrases match whole
+        {"x 1\n", -1, "x 1\n"},
+        {" \t \n", -1, " \t \n"},
+    };
+    for (const MatchCase& c : cases) {
+        std::string line = c.line;
+        char* rest = nullptr;
+        EXPECT_EQ(k.parseKeyword(line.data(), &rest), c.id) << c.line;
+        EXPECT_STREQ(rest, c.rest) << c.line;
+    }
+    char* rest = nullptr;
+    EXPECT_EQ(k.parseKeyword(nullptr, &rest), -1);
+}
+
+TEST(KeywordParser, TableIsSortedAndRefusesDuplicates)
+{
+    KeywordParser k = objLike();
+    EXPECT_FALSE(k.addKeyword("vt", 99));
+    std::vector<std::string> texts;
+    for (const Keyword& w : k.keywords())
+        texts.push_back(w.text);
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+    EXPECT_EQ(texts.size(), 8u);
+}
+
+TEST(KeywordParser, SubStringsAndFileNames)
+{
+    std::string text = "a  b c\n";
+    std::vector<const char*> out;
+    KeywordParser::getSubStrings(text.data(), " \n", out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_STREQ(out[0], "a");
+    EXPECT_STREQ(out[2], "c");
+    std::string tail = "a b";
+    out.clear();
+    KeywordParser::getSubStrings(tail.data(), " \n", out);
+    EXPECT_EQ(out.size(), 1u); // the last run has no separator behind it
+
+    EXPECT_EQ(KeywordParser::buildLongFileName("dir/", "m.mtl"), "dir/m.mtl");
+    EXPECT_EQ(KeywordParser::buildLongFileName("dir/", "/abs/m.mtl"), "/abs/m.mtl");
+    EXPECT_EQ(KeywordParser::buildLongFileName("dir/", "c:m.mtl"), "c:m.mtl");
+    EXPECT_STREQ(KeywordParser::skipChars("  \tx", " \t"), "x");
+    EXPECT_STREQ(KeywordParser::skipChars("  ", " "), "");
+}
+
+// Every line of a text through the block reader, with a given block size.
+std::vector<std::string> linesOf(const std::string& text, std::size_t block)
+{
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    std::vector<std::string> out;
+    if (text.empty()) {
+        LineReader r(nullptr, block);
+        const char *b, *e;
+        EXPECT_FALSE(r.next(b, e));
+        return out;
+    }
+    LineReader r(f, block);
+    const char *b, *e;
+    while (r.next(b, e)) {
+        EXPECT_EQ(*e, '\n');
+        out.emplace_back(b, e);
+    }
+    std::fclose(f);
+    return out;
+}
+
+TEST(LineReader, LineEndsAndBlocks)
+{
+    const std::string longLine(10000, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n\r\n\n", {"a", "b"}},
+        {"a\rb\rc", {"a", "b", "c"}},
+        {"last line", {"last line"}},
+        {"\n\n  \n", {"  "}},
+        {"x\n" + longLine + "\ny", {"x", longLine, "y"}},
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+    };
+    for (std::size_t block : {std::size_t(1), std::size_t(3), std::size_t(7), LineReader::kBlockSize})
+        for (const Case& c : cases)
+            EXPECT_EQ(linesOf(c.text, block), c.lines) << "block " << block;
+}
+
+TEST(KeywordParser, ReadLineCharacterByCharacter)
+{
+    std::string text = "\r\nab\r\n\ncd";
+    std::FILE* f = fmemopen(text.data(), text.size(), "r");
+    char* l1 = KeywordParser::readLine(f, 0);
+    char* l2 = KeywordParser::readLine(f, 0);
+    char* l3 = KeywordParser::readLine(f, 0);
+    EXPECT_STREQ(l1, "ab\n");
+    EXPECT_STREQ(l2, "cd\n");
+    EXPECT_EQ(l3, nullptr);
+    delete[] l1;
+    delete[] l2;
+    std::fclose(f);
+}
+
+} // namespace
