@@ -384,17 +384,19 @@ TEST(IlvoFileHeader, MagicsAndMode)
         {"", false, false, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(toHex(c.bytes));
-        MemoryFile m(c.bytes, true);
-        EXPECT_EQ(m.f.readHeader(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(m.f.isClearText(), c.clearText);
-            EXPECT_EQ(m.f.tell(), c.pos);
-            EXPECT_FALSE(m.f.hasReadError()) << "looking for CLEARTXT is not a read";
-            EXPECT_EQ(m.f.getErrorMessage(), nullptr);
-        } else {
-            EXPECT_STREQ(m.f.getErrorMessage(), "Not a valid file\n");
-            EXPECT_FALSE(m.f.isOpen());
+        for (bool openedAsText : {false, true}) {
+            SCOPED_TRACE(toHex(c.bytes) + (openedAsText ? " opened as text" : " opened as binary"));
+            MemoryFile m(c.bytes, openedAsText);
+            EXPECT_EQ(m.f.readHeader(), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(m.f.isClearText(), c.clearText);
+                EXPECT_EQ(m.f.tell(), c.pos);
+                EXPECT_FALSE(m.f.hasReadError()) << "looking for CLEARTXT is not a read";
+                EXPECT_EQ(m.f.getErrorMessage(), nullptr);
+            } else {
+                EXPECT_STREQ(m.f.getErrorMessage(), "Not a valid file\n");
+                EXPECT_FALSE(m.f.isOpen());
+            }
         }
     }
     MemoryFile m("ILVO" + hex("00 00 02 C6"), false);
