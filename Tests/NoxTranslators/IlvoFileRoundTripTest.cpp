@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -403,18 +404,34 @@ TEST(IlvoFileClearTextFloat, ShortestExactAndLikePrintfWhereThatIsExact)
 
 // Numbers do not follow the process locale: a comma-decimal locale would
 // otherwise write "1,5" and read "1" then fail on ",5".
+//
+// Uses an installed German or French locale, else compiles the German one
+// into the test's directory when the locale sources are there.
+bool setCommaLocale(const std::filesystem::path& dir)
+{
+    auto comma = [] { return std::string(std::localeconv()->decimal_point) == ","; };
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if (std::setlocale(LC_ALL, name) && comma())
+            return true;
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
+        return false;
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") && comma();
+    ::unsetenv("LOCPATH");
+    return ok;
+}
+
 TEST(IlvoFileClearTextFloat, CLocaleWhateverTheProcessLocale)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    const char* got = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
-        if ((got = std::setlocale(LC_ALL, name)))
-            break;
-    if (!got || std::string(std::localeconv()->decimal_point) != ",") {
-        std::setlocale(LC_ALL, before.c_str());
-        GTEST_SKIP() << "no comma-decimal locale installed (the Debian package locales, then localedef)";
-    }
     const auto dir = noxtest::tempDir();
+    if (!setCommaLocale(dir)) {
+        std::setlocale(LC_ALL, before.c_str());
+        GTEST_SKIP() << "no comma-decimal locale (Debian: the package locales provides them)";
+    }
     const std::string p = (dir / "locale.txt").string();
     {
         IlvoFile f;
