@@ -7,8 +7,9 @@ NOX_BUILD_DIR=${NOX_BUILD_DIR:-$NOX_ROOT/build}
 
 # Build tools and libraries, then the programs the tests check our files with.
 NOX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
-# Programs the tests check our files with (tests skip when one is missing).
-NOX_CHECK_PACKAGES=(admesh)
+# Programs the tests check our files with, and the locale sources of the
+# comma-decimal locale test (tests skip when one is missing).
+NOX_CHECK_PACKAGES=(admesh locales)
 
 nox_install_packages() {
     local missing=()
