@@ -19,7 +19,8 @@ public:
     int faces = 0;
     int faceSets = 0;
     int lines = 0;
-    int points = 0;
+    int points = 0;  // points of all face sets
+    int corners = 0; // vertex indices of all faces
 
     std::string joined() const
     {
@@ -104,6 +105,8 @@ public:
     {
         ++faceSets;
         faces += nfs > 0 ? nfs - 1 : 0;
+        points += np;
+        corners += ni;
         // Invariants every replay must keep.
         EXPECT_GE(nfs, 1);
         if (nfs >= 1) {
