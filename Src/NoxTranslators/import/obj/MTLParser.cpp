@@ -111,5 +111,5 @@ bool MTLParser::parseFile(const char* path, MTLData* library)
             return false;
         }
     }
-    return true;
+    return !reader.hadReadError();
 }

@@ -320,8 +320,11 @@ void OBJParser::readMaterialLibraries()
     for (const char* word : words) {
         if (leavesFolder(word))
             continue;
+        // Each library is read once per parse: a file naming one library
+        // many times does not make the read cost grow with it.
         std::string path = buildLongFileName(m_directory, word);
-        m_mtlParser.parseFile(path.c_str(), m_library.get());
+        if (m_librariesRead.insert(path).second)
+            m_mtlParser.parseFile(path.c_str(), m_library.get());
     }
 }
 
@@ -506,6 +509,7 @@ bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOn
     m_error = false;
     m_defaultUV = -1;
     m_textCoordCount = 0;
+    m_librariesRead.clear();
     LineReader reader(file.get());
     m_reader = &reader;
     const char* begin;

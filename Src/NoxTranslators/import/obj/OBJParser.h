@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class LineReader;
@@ -124,4 +125,5 @@ private:
     std::vector<int> m_v, m_vt, m_vn;
     std::vector<float> m_floats;
     std::string m_scratch;
+    std::unordered_set<std::string> m_librariesRead;
 };
