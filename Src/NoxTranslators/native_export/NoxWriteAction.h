@@ -1,0 +1,214 @@
+// The export traversal: walks a host scene graph once and drives one exporter
+// through its callbacks, always in the same order (header, information, unit,
+// layers, view, cameras, materials, the group and node tree, selections,
+// measures, grid textures, build counts). Exporters differ only in which
+// callbacks they accept; a refused call selects a fallback:
+// - a wide-name callback is offered again in its 8-bit form;
+// - a refused instance reference writes the node again in full;
+// - a refused setTransform makes every later point arrive baked into world
+//   space (export matrix applied last);
+// - a refused setVisibility(false) on a group drops the group's children.
+//
+// Host use: construct, setSceneGraph, setTranslator, setters, apply, then
+// the exporter's closeFile (or finishFile). The exporter is not owned.
+//
+// Nodes already written in this export are kept in a map owned by the
+// traversal (full ints, no wrap), not in the host's nodes, so traversals do
+// not share state; the host's node marks are left alone.
+#pragma once
+
+#include "KString.h"
+#include "KUnitServer.h"
+#include "MatAff4f.h"
+#include "NoxBaseClass.h"
+#include "NoxPath.h"
+#include "PyxArray.h"
+#include "PyxString.h"
+#include "Vector3f.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class NoxGroup;
+class NoxMaterialItem;
+class NoxNode;
+class NoxNodeLink;
+class NoxSceneGraph;
+class NoxSelection;
+class NoxShape;
+class NoxToGenericTranslator;
+class PyxBoolArray;
+
+// What doShape wrote for a node.
+enum NoxDoShapeReturn : int {
+    // Build errors, or a record left incomplete: no extra data follows.
+    NoxShapeSkipped = 0,
+    // Geometry written, or nothing writable found.
+    NoxShapeWritten = 1,
+    // A construction-history record: the control primitives follow.
+    NoxShapeHistoryWritten = 2,
+};
+
+class NoxWriteAction : public NoxBaseClass {
+    K_DECLARE_TYPE(NoxWriteAction, NoxBaseClass)
+public:
+    NoxWriteAction();
+    NoxWriteAction(const NoxWriteAction&) = default;
+    NoxWriteAction& operator=(const NoxWriteAction&) = default;
+    ~NoxWriteAction() override;
+
+    // Run-time type "WriteAction"; traversals are never made by type name.
+    static const KType* initClassTypeID() { return getClassTypeID(); }
+    virtual const KType* getTypeID() const { return getClassTypeID(); }
+    static NoxWriteAction* cast(KClass* o) { return kCast<NoxWriteAction>(o); }
+    static const NoxWriteAction* cast(const KClass* o) { return kCast<const NoxWriteAction>(o); }
+    static bool hasCompatibleType(const KClass* o) { return o && o->isOfType(getClassTypeID()); }
+
+    // The host's action state, kept here: the scene to walk (apply fails
+    // without it), the path being walked and the current world matrix.
+    void setSceneGraph(NoxSceneGraph* scene) { m_scene = scene; }
+    NoxSceneGraph* getSceneGraph() const { return m_scene; }
+    const NoxPath& getPath() const { return m_path; }
+    const MatAff4f& getCurrentMatrix() const { return m_currentMatrix; }
+
+    // Setters only store; none calls the exporter.
+    virtual void setTranslator(NoxToGenericTranslator* translator) { m_translator = translator; }
+    NoxToGenericTranslator* getTranslator() const { return m_translator; }
+    // Applied to every node directly under the root, after its own
+    // transform, and to every baked point.
+    virtual void setExportMatrix(const MatAff4f& m);
+    virtual void setFileInfo(std::string a, std::string b, std::string c);
+    virtual void setGridTextures(bool flag, const bool flags[3], const KString names[3]);
+    // Only selected children of the root (and everything below them).
+    virtual void exportOnlySelectedObject(bool on) { m_exportOnlySelected = on; }
+    void setExportDGGeomFlag(bool on) { m_exportDGGeom = on; }
+    bool getExportDGGeomFlag() const { return m_exportDGGeom; }
+    // The first flag is not used; then face-set flags A and B around the
+    // displacement switch, the three displacement levels, the map size and
+    // the displacement value.
+    void setExportFlags(bool unused, bool faceSetFlagA, bool exportDisplacement, bool faceSetFlagB, int level1,
+                        int level2, int level3, int mapSize, float value);
+    // Without a call, view receives the defaults of a new camera.
+    void setView(const Vector3f& position, const Vector3f& target, const Vector3f& up, float scale,
+                 bool perspective);
+    void setUnit(KUnitServer::Units u) { m_unit = u; }
+    KUnitServer::Units getUnit() const { return m_unit; }
+    void convexifyFaceSet(bool on) { m_convexify = on; }
+    void setCleanExportFlags(bool points, bool uvs, bool normals);
+
+    // One whole export. path is the base of displacement-map file names.
+    // False without a scene graph, a translator or a root, and when the
+    // exporter's file latched a write error during the walk (closeFile, or
+    // finishFile, then reports the message).
+    virtual bool apply(PyxString& path);
+
+    // One node that is not a group, under the path's tail link.
+    virtual void applyOnNode(NoxNode& node, int, int);
+    // Nothing: nodes go through applyOnNode.
+    virtual void doNode(NoxNode&) {}
+    // A group and its children; link is null for the root.
+    virtual void applyOnGroup(NoxNode& node, NoxNodeLink* link);
+    virtual NoxDoShapeReturn doShape(const NoxNode& node, bool history);
+    // Symmetry and extra parameters of a native export; false otherwise.
+    virtual bool writeShapeExtraData(const NoxNode& node);
+    virtual void applyOnCamera();
+    virtual void applyOnMaterials(PyxString& path);
+    virtual void applyOnSelection(NoxNode& root);
+    bool doSymmetryInfo(const NoxNode& node);
+
+protected:
+    void applyOnMeasures();
+    // Child indices from the root down; empty for a null or broken path.
+    static PyxArray<int> convertPathToIndices(const NoxNodePath* path);
+
+    // The stored points while they stay local, else a new[] copy baked into
+    // world space (null for n <= 0). cleanPoint frees such a copy; pair the
+    // calls with no setTransform between them.
+    const float* getPointAndTransform(int n, const float* xyz) const;
+    const double* getPointAndTransform(int n, const double* xyz) const;
+    void cleanPoint(const float* p) const;
+    void cleanPoint(const double* p) const;
+    // Current matrix, then the export matrix when set.
+    MatAff4f getBakingMatrix() const;
+    bool pointsStayLocal() const { return m_pointsStayLocal; }
+
+    // Real shapes; the flag is not used.
+    bool doRealShape(const NoxShape* shape, bool& flag);
+    bool doPolyLineShape(const NoxShape* shape, bool& flag);
+    bool doQuadShape(const NoxShape* shape, bool& flag);
+    bool doQuadWireShape(const NoxShape* shape, bool& flag);
+    bool doFaceSetShape(const NoxShape* shape, bool& flag);
+    bool doTriangleShape(const NoxShape* shape, bool& flag);
+    // The face set of an exporter that is not native. This is the seam of
+    // the exchange exporters' face-set preparation (hole cutting, welding,
+    // normal splitting, convexifying, the TGA set-up), which is not built
+    // yet: until it is, faces of one loop go to faceSetWithUVs (when the
+    // exporter asks for it) unwelded, then every face set goes to faceSet as
+    // stored, with UVs per corner and no normals. False: triangles follow.
+    virtual bool doFaceSetShapeForExport(const NoxShape* shape, bool& flag);
+
+    int getCurrentMaterialId() const { return m_currentMaterialId; }
+
+private:
+    void doNodeAttributes(NoxNode& node, NoxNodeLink& link);
+    // Construction-history records and generic parameter lists: not built
+    // yet, so every node falls through to its geometry.
+    bool doHistory(const NoxNode& node);
+    NoxDoShapeReturn doGeometry(const NoxNode& node);
+    void selectLayersToWrite();
+    void writeLayers();
+    void countShapes(int& count, const NoxGroup& group) const;
+    void scanSelection(const NoxSelection* selection);
+    void saveSelection(const NoxNodePath* path, const PyxBoolArray* points, const PyxBoolArray* edges,
+                       const PyxBoolArray* faces);
+    bool isSelectedTopLevel() const;
+
+    bool isWritten(const NoxNode& node) const { return m_written.count(&node) != 0; }
+    int writtenIndex(const NoxNode& node) const;
+
+    NoxSceneGraph* m_scene = nullptr;
+    NoxPath m_path;
+    MatAff4f m_currentMatrix;
+
+    PyxArray<int> m_layerTable;
+    [[maybe_unused]] bool m_writingExtraData = false;
+    int m_buildErrors = 0;
+    int m_buildWarnings = 0;
+    KUnitServer::Units m_unit = KUnitServer::Undefined;
+    bool m_exportDGGeom = false;
+    bool m_faceSetFlagA = true;
+    bool m_faceSetFlagB = true;
+    bool m_exportOnlySelected = false;
+    [[maybe_unused]] bool m_exportDisplacement = false;
+    [[maybe_unused]] int m_displacementLevels[3] = {0, 3, 5};
+    [[maybe_unused]] int m_displacementMapSize = 1024;
+    [[maybe_unused]] float m_displacementValue = 1.0f;
+    [[maybe_unused]] bool m_cleanPoints = false;
+    [[maybe_unused]] bool m_cleanUVs = false;
+    [[maybe_unused]] bool m_cleanNormals = false;
+    Vector3f m_viewPosition{0, 0, 10};
+    Vector3f m_viewTarget{0, 0, 0};
+    Vector3f m_viewUp{0, 1, 0};
+    float m_viewScale = 1.0f;
+    bool m_viewPerspective = true;
+    std::string m_fileInfo[3];
+    bool m_gridTexturesSet = false;
+    bool m_gridFlag = false;
+    bool m_gridFlags[3] = {};
+    std::string m_gridNames[3];
+    [[maybe_unused]] std::vector<const NoxMaterialItem*> m_writtenMaterials;
+    [[maybe_unused]] bool m_convexify = false;
+    NoxToGenericTranslator* m_translator = nullptr;
+    MatAff4f m_exportMatrix;
+    bool m_pointsStayLocal = true;
+    bool m_exportMatrixSet = false;
+
+    // Nodes written in this export -> their instance index (root 0, then 1,
+    // 2, ... in writing order).
+    std::unordered_map<const NoxNode*, int> m_written;
+    int m_serializationTag = 0;
+    // Material id of the link whose attributes were written last, -1 for
+    // none; the face-set preparation gives it to domains without material.
+    int m_currentMaterialId = -1;
+};

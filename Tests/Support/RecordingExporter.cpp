@@ -1,0 +1,1009 @@
+#include "RecordingExporter.h"
+
+#include "NoxIOBuffer.h"
+#include "NoxNode.h"
+
+#include <cstdio>
+
+using Line = RecordingExporter::Line;
+
+namespace {
+
+std::string num(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+} // namespace
+
+Line& Line::i(long long v)
+{
+    m_s += ' ';
+    m_s += std::to_string(v);
+    return *this;
+}
+
+Line& Line::b(bool v)
+{
+    m_s += v ? " 1" : " 0";
+    return *this;
+}
+
+Line& Line::f(double v)
+{
+    m_s += ' ';
+    m_s += num(v);
+    return *this;
+}
+
+Line& Line::s(const char* v)
+{
+    if (!v) {
+        m_s += " null";
+        return *this;
+    }
+    m_s += " \"";
+    for (const char* p = v; *p; ++p) {
+        const unsigned char c = (unsigned char)*p;
+        if (c == '"' || c == '\\') {
+            m_s += '\\';
+            m_s += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            m_s += b;
+        } else {
+            m_s += char(c);
+        }
+    }
+    m_s += '"';
+    return *this;
+}
+
+Line& Line::w(const char16_t* v)
+{
+    if (!v) {
+        m_s += " null";
+        return *this;
+    }
+    m_s += " u\"";
+    for (const char16_t* p = v; *p; ++p) {
+        const char16_t c = *p;
+        if (c == u'"' || c == u'\\') {
+            m_s += '\\';
+            m_s += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04X", unsigned(c));
+            m_s += b;
+        } else {
+            m_s += char(c);
+        }
+    }
+    m_s += '"';
+    return *this;
+}
+
+Line& Line::vec(const float* v, int n)
+{
+    if (!v) {
+        m_s += " null";
+        return *this;
+    }
+    m_s += n == 16 ? " [" : " (";
+    for (int k = 0; k < n; ++k)
+        m_s += (k ? " " : "") + num(v[k]);
+    m_s += n == 16 ? "]" : ")";
+    return *this;
+}
+
+template <class T, class F>
+static void appendArray(std::string& s, int n, const T* v, F&& one)
+{
+    s += ' ' + std::to_string(n) + ':';
+    if (!v) {
+        s += "null";
+        return;
+    }
+    s += '[';
+    for (int k = 0; k < n; ++k) {
+        if (k)
+            s += ' ';
+        one(v[k]);
+    }
+    s += ']';
+}
+
+Line& Line::ints(int n, const int* v)
+{
+    appendArray(m_s, n, v, [this](int x) { m_s += std::to_string(x); });
+    return *this;
+}
+
+Line& Line::ulongs(int n, const std::uint32_t* v)
+{
+    appendArray(m_s, n, v, [this](std::uint32_t x) { m_s += std::to_string(x); });
+    return *this;
+}
+
+Line& Line::floats(int n, const float* v)
+{
+    appendArray(m_s, n, v, [this](float x) { m_s += num(x); });
+    return *this;
+}
+
+Line& Line::doubles(int n, const double* v)
+{
+    appendArray(m_s, n, v, [this](double x) { m_s += num(x); });
+    return *this;
+}
+
+template <class T>
+static void appendTuples(std::string& s, int n, int k, const T* v)
+{
+    s += ' ' + std::to_string(n) + ':';
+    if (!v) {
+        s += "null";
+        return;
+    }
+    s += '[';
+    for (int i = 0; i < n; ++i) {
+        s += i ? " (" : "(";
+        for (int j = 0; j < k; ++j)
+            s += (j ? " " : "") + num(double(v[std::size_t(i) * std::size_t(k) + std::size_t(j)]));
+        s += ')';
+    }
+    s += ']';
+}
+
+Line& Line::tuples(int n, int k, const float* v)
+{
+    appendTuples(m_s, n, k, v);
+    return *this;
+}
+
+Line& Line::tuples(int n, int k, const double* v)
+{
+    appendTuples(m_s, n, k, v);
+    return *this;
+}
+
+Line& Line::bytes(int n, const unsigned char* v)
+{
+    appendArray(m_s, n, v, [this](unsigned char x) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02X", unsigned(x));
+        m_s += b;
+    });
+    return *this;
+}
+
+Line& Line::tess(const IlvoTessHeader& t)
+{
+    vec(t.tolerances, 6).b(t.smlibFlag1).b(t.smlibFlag2);
+    b(t.polyFlag).i(t.polyValue1).i(t.polyValue2).ints(t.profile1Count > 0 ? t.profile1Count - 1 : 0,
+                                                        t.profile1Breaks);
+    for (const float* a : t.profile1Arrays)
+        floats(t.profile1Count, a);
+    ints(t.profile2Count > 0 ? t.profile2Count - 1 : 0, t.profile2Breaks);
+    for (const float* a : t.profile2Arrays)
+        floats(t.profile2Count, a);
+    i(t.polyValue3).i(t.wireValue1).i(t.wireValue2).i(t.wireMode1).vec(t.wire1, 4).i(t.wireMode2).vec(t.wire2, 4);
+    return b(t.finalFlag);
+}
+
+Line& Line::raw(const std::string& v)
+{
+    m_s += ' ';
+    m_s += v;
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+
+void RecordingExporter::refuse(std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        m_refused.insert(n);
+}
+
+void RecordingExporter::acceptOnly(std::initializer_list<const char*> names)
+{
+    m_acceptByDefault = false;
+    m_accepted.clear();
+    for (const char* n : names)
+        m_accepted.insert(n);
+}
+
+void RecordingExporter::quiet(std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        m_quiet.insert(n);
+}
+
+std::string RecordingExporter::text() const
+{
+    std::string out;
+    for (const std::string& l : m_lines)
+        out += l + "\n";
+    return out;
+}
+
+std::vector<std::string> RecordingExporter::linesOf(std::initializer_list<const char*> names) const
+{
+    std::vector<std::string> out;
+    for (const std::string& l : m_lines) {
+        const std::string name = l.substr(0, l.find(' '));
+        for (const char* n : names)
+            if (name == n) {
+                out.push_back(l);
+                break;
+            }
+    }
+    return out;
+}
+
+void RecordingExporter::note(const Line& line)
+{
+    if (!m_quiet.count(line.name()))
+        m_lines.push_back(line.str());
+}
+
+bool RecordingExporter::rec(const Line& line)
+{
+    note(line);
+    return m_acceptByDefault ? !m_refused.count(line.name()) : m_accepted.count(line.name()) != 0;
+}
+
+// GenericFormat ---------------------------------------------------------------
+
+bool RecordingExporter::version(int major, int minor) { return rec(Line("version").i(major).i(minor)); }
+bool RecordingExporter::info(const char* a, const char* b, const char* c) { return rec(Line("info").s(a).s(b).s(c)); }
+bool RecordingExporter::beginGroupUnicode(int n, const char16_t* name)
+{
+    return rec(Line("beginGroupUnicode").i(n).w(name));
+}
+bool RecordingExporter::beginGroup(int n, const char* name) { return rec(Line("beginGroup").i(n).s(name)); }
+bool RecordingExporter::endGroup() { return rec(Line("endGroup")); }
+bool RecordingExporter::beginShapeUnicode(bool visible, const char16_t* name)
+{
+    return rec(Line("beginShapeUnicode").b(visible).w(name));
+}
+bool RecordingExporter::beginShape(bool visible, const char* name)
+{
+    return rec(Line("beginShape").b(visible).s(name));
+}
+bool RecordingExporter::endShape() { return rec(Line("endShape")); }
+bool RecordingExporter::beginControlPrimitives(int n) { return rec(Line("beginControlPrimitives").i(n)); }
+bool RecordingExporter::endControlPrimitives() { return rec(Line("endControlPrimitives")); }
+bool RecordingExporter::setName(const char* name) { return rec(Line("setName").s(name)); }
+bool RecordingExporter::setNameUnicode(const char16_t* name) { return rec(Line("setNameUnicode").w(name)); }
+bool RecordingExporter::setVisibility(bool v) { return rec(Line("setVisibility").b(v)); }
+bool RecordingExporter::setLocked(bool v) { return rec(Line("setLocked").b(v)); }
+bool RecordingExporter::setLayer(int l) { return rec(Line("setLayer").i(l)); }
+bool RecordingExporter::beginInstanceUnicode(const char16_t* name) { return rec(Line("beginInstanceUnicode").w(name)); }
+bool RecordingExporter::beginInstance(const char* name) { return rec(Line("beginInstance").s(name)); }
+bool RecordingExporter::instanceIndex(int i) { return rec(Line("instanceIndex").i(i)); }
+bool RecordingExporter::endInstance() { return rec(Line("endInstance")); }
+bool RecordingExporter::line3D(int n, const float* xyz, bool closed)
+{
+    return rec(Line("line3D").tuples(n, 3, xyz).b(closed));
+}
+bool RecordingExporter::line2D(int n, const float* xy, bool closed)
+{
+    return rec(Line("line2D").tuples(n, 2, xy).b(closed));
+}
+bool RecordingExporter::indexedFaceSet(int n, const float* xyz, int numFaces, int numIndices, const int* indices)
+{
+    return rec(Line("indexedFaceSet").tuples(n, 3, xyz).i(numFaces).ints(numIndices, indices));
+}
+bool RecordingExporter::nurbsCurve(int order, int numCtrl, int numKnots, int dim, const float* knots,
+                                   const float* ctrl)
+{
+    return rec(Line("nurbsCurve").i(order).i(numCtrl).i(dim).floats(numKnots, knots).floats(numCtrl * dim, ctrl));
+}
+bool RecordingExporter::nurbsSurface(int uOrder, int vOrder, int uNumCtrl, int vNumCtrl, int uNumKnots,
+                                     int vNumKnots, int dim, int flags, const float* uKnots, const float* vKnots,
+                                     const float* ctrl, bool closed)
+{
+    return rec(Line("nurbsSurface")
+                   .i(uOrder)
+                   .i(vOrder)
+                   .i(uNumCtrl)
+                   .i(vNumCtrl)
+                   .i(dim)
+                   .i(flags)
+                   .floats(uNumKnots, uKnots)
+                   .floats(vNumKnots, vKnots)
+                   .floats(uNumCtrl * vNumCtrl * dim, ctrl)
+                   .b(closed));
+}
+bool RecordingExporter::cameraUnicode(const char16_t* name, bool current, const float* position,
+                                      const float* target, const float* up, float scale, bool perspective)
+{
+    return rec(Line("cameraUnicode").w(name).b(current).vec(position).vec(target).vec(up).f(scale).b(perspective));
+}
+bool RecordingExporter::camera(const char* name, bool current, const float* position, const float* target,
+                               const float* up, float scale, bool perspective)
+{
+    return rec(Line("camera").s(name).b(current).vec(position).vec(target).vec(up).f(scale).b(perspective));
+}
+bool RecordingExporter::view(const float* position, const float* target, const float* up, float scale,
+                             bool perspective)
+{
+    return rec(Line("view").vec(position).vec(target).vec(up).f(scale).b(perspective));
+}
+bool RecordingExporter::setTransform(const float* m) { return rec(Line("setTransform").mat(m)); }
+bool RecordingExporter::triangles(int n, const float* xyz, int numVertices, const int* vertexToPoint,
+                                  int numTriangles, const int* triangleVertices)
+{
+    return rec(Line("triangles")
+                   .tuples(n, 3, xyz)
+                   .ints(numVertices, vertexToPoint)
+                   .ints(numTriangles * 3, triangleVertices));
+}
+bool RecordingExporter::material(const char* name, const float* c1, float f1, const float* c2, float f2,
+                                 const float* c3, float f3, float f4, float f5, float f6, int i1, const float* v1,
+                                 const float* v2, const float* v3, int i2, float g1, float g2, float g3, float g4,
+                                 float g5, float g6, int i3, float f7, int i4)
+{
+    return rec(Line("material")
+                   .s(name)
+                   .vec(c1)
+                   .f(f1)
+                   .vec(c2)
+                   .f(f2)
+                   .vec(c3)
+                   .f(f3)
+                   .f(f4)
+                   .f(f5)
+                   .f(f6)
+                   .i(i1)
+                   .vec(v1)
+                   .vec(v2)
+                   .vec(v3)
+                   .i(i2)
+                   .f(g1)
+                   .f(g2)
+                   .f(g3)
+                   .f(g4)
+                   .f(g5)
+                   .f(g6)
+                   .i(i3)
+                   .f(f7)
+                   .i(i4));
+}
+bool RecordingExporter::texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2)
+{
+    return rec(Line("texture").s(name).i(i1).i(i2).i(i3).f(f1).i(i4).f(f2));
+}
+bool RecordingExporter::mapping(const char* name, int i1, const float* a, const float* b, const float* c,
+                                const float* d, int i2, const float* e, const float* f, float f1, int i3, float f2,
+                                float f3)
+{
+    return rec(
+        Line("mapping").s(name).i(i1).vec(a).vec(b).vec(c).vec(d).i(i2).vec(e).vec(f).f(f1).i(i3).f(f2).f(f3));
+}
+bool RecordingExporter::textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5)
+{
+    return rec(Line("textureAlgo2D").s(name).i(i).f(f1).f(f2).f(f3).f(f4).f(f5));
+}
+bool RecordingExporter::textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5,
+                                      const float* a, const float* b, const float* c)
+{
+    return rec(Line("textureAlgo3D").s(name).i(i).f(f1).f(f2).f(f3).f(f4).f(f5).vec(a).vec(b).vec(c));
+}
+bool RecordingExporter::textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
+                                            const float* values)
+{
+    return rec(Line("textureAlgoColormap").s(name).tuples(n, 3, colours).ints(n, ints).floats(n, values));
+}
+bool RecordingExporter::textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
+                                            const float* values1, const float* values2)
+{
+    return rec(Line("textureAlgoColormap")
+                   .s(name)
+                   .tuples(n, 3, colours)
+                   .ints(n, ints)
+                   .floats(n, values1)
+                   .floats(n, values2));
+}
+bool RecordingExporter::textureImage(const char* a, const char* b, const char* c)
+{
+    return rec(Line("textureImage").s(a).s(b).s(c));
+}
+void RecordingExporter::setNumBuildErrors(int n) { note(Line("setNumBuildErrors").i(n)); }
+void RecordingExporter::setNumBuildWarnings(int n) { note(Line("setNumBuildWarnings").i(n)); }
+bool RecordingExporter::materialId(int id) { return rec(Line("materialId").i(id)); }
+bool RecordingExporter::materialItemUnicode(int id, const char16_t* name, const float* diffuse,
+                                            const float* ambient, const float* specular, float shininess,
+                                            float transparency, int numTextures, const int* textureIds)
+{
+    return rec(Line("materialItemUnicode")
+                   .i(id)
+                   .w(name)
+                   .vec(diffuse)
+                   .vec(ambient)
+                   .vec(specular)
+                   .f(shininess)
+                   .f(transparency)
+                   .ints(numTextures, textureIds));
+}
+bool RecordingExporter::materialItem(int id, const char* name, const float* diffuse, const float* ambient,
+                                     const float* specular, float shininess, float transparency, int numTextures,
+                                     const int* textureIds)
+{
+    return rec(Line("materialItem")
+                   .i(id)
+                   .s(name)
+                   .vec(diffuse)
+                   .vec(ambient)
+                   .vec(specular)
+                   .f(shininess)
+                   .f(transparency)
+                   .ints(numTextures, textureIds));
+}
+bool RecordingExporter::textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16,
+                                    const float* border4, int imageId, bool bump, bool tsb, bool visible)
+{
+    return rec(Line("textureItem")
+                   .i(id)
+                   .i(envMode)
+                   .i(wrapU)
+                   .i(wrapV)
+                   .mat(transform16)
+                   .vec(border4, 4)
+                   .i(imageId)
+                   .b(bump)
+                   .b(tsb)
+                   .b(visible));
+}
+bool RecordingExporter::imageFileItemUnicode(int id, const char16_t* fileName)
+{
+    return rec(Line("imageFileItemUnicode").i(id).w(fileName));
+}
+bool RecordingExporter::imageFileItem(int id, const char* fileName) { return rec(Line("imageFileItem").i(id).s(fileName)); }
+bool RecordingExporter::imageBitmapItem(int id, int width, int height, int packing, int numBytes,
+                                        const unsigned char* bytes)
+{
+    return rec(Line("imageBitmapItem").i(id).i(width).i(height).i(packing).bytes(numBytes, bytes));
+}
+bool RecordingExporter::setPath(KString path)
+{
+    NoxToGenericTranslator::setPath(path);
+    return rec(Line("setPath").w(path));
+}
+void RecordingExporter::setFlipTextures(bool flip)
+{
+    NoxToGenericTranslator::setFlipTextures(flip);
+    note(Line("setFlipTextures").b(flip));
+}
+
+// Ilvo7Format -----------------------------------------------------------------
+
+bool RecordingExporter::layer(const char* name, bool visible, bool locked)
+{
+    return rec(Line("layer").s(name).b(visible).b(locked));
+}
+bool RecordingExporter::layerUnicode(const KString& name, bool visible, bool locked)
+{
+    return rec(Line("layerUnicode").w(name).b(visible).b(locked));
+}
+bool RecordingExporter::plSet(int n, const float* xyz, int numOffsets, const int* offsets, int numClosures,
+                              const int* closures)
+{
+    return rec(Line("plSet").tuples(n, 3, xyz).ints(numOffsets, offsets).ints(numClosures, closures));
+}
+bool RecordingExporter::faceSet(int n, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
+                                const int* loops, int numIndices, const int* indices, int numUVIndices,
+                                const int* uvIndices, int numUVs, const float* uvs, int numFloats,
+                                const float* floats)
+{
+    return rec(Line("faceSet")
+                   .tuples(n, 3, xyz)
+                   .ints(numFaceLoops, faceLoops)
+                   .ints(numLoops, loops)
+                   .ints(numIndices, indices)
+                   .ints(numUVIndices, uvIndices)
+                   .tuples(numUVs, 2, uvs)
+                   .floats(numFloats, floats));
+}
+bool RecordingExporter::quadMesh(int n, const float* xyz, int sizeU, int sizeV, int closure, int numUVs,
+                                 const float* uvs, int numFloats, const float* floats)
+{
+    return rec(Line("quadMesh")
+                   .tuples(n, 3, xyz)
+                   .i(sizeU)
+                   .i(sizeV)
+                   .i(closure)
+                   .tuples(numUVs, 2, uvs)
+                   .floats(numFloats, floats));
+}
+bool RecordingExporter::quadWire(int n, const float* xyz, int sizeU, int sizeV, int closure)
+{
+    return rec(Line("quadWire").tuples(n, 3, xyz).i(sizeU).i(sizeV).i(closure));
+}
+bool RecordingExporter::nurbsCurve(int a, int b, int n1, const float* f1, int n2, const float* f2, int n3,
+                                   const int* i3, float x, float y, int n, const float* xyz, int numWeights,
+                                   const float* weights, bool flag)
+{
+    return rec(Line("nurbsCurve")
+                   .i(a)
+                   .i(b)
+                   .floats(n1, f1)
+                   .floats(n2, f2)
+                   .ints(n3, i3)
+                   .f(x)
+                   .f(y)
+                   .tuples(n, 3, xyz)
+                   .floats(numWeights, weights)
+                   .b(flag));
+}
+bool RecordingExporter::nurbsSurface(int a, int b, int c, int d, int n5, const float* f5, int n6, const float* f6,
+                                     int n7, const float* f7, int n8, const int* i8, int n9, const float* f9,
+                                     int n10, const int* i10, float r1, float r2, float r3, float r4, int numU,
+                                     int numV, const float* xyz, int numWeights, const float* weights, int e)
+{
+    return rec(Line("nurbsSurface")
+                   .i(a)
+                   .i(b)
+                   .i(c)
+                   .i(d)
+                   .floats(n5, f5)
+                   .floats(n6, f6)
+                   .floats(n7, f7)
+                   .ints(n8, i8)
+                   .floats(n9, f9)
+                   .ints(n10, i10)
+                   .f(r1)
+                   .f(r2)
+                   .f(r3)
+                   .f(r4)
+                   .i(numU)
+                   .i(numV)
+                   .tuples(numU * numV, 3, xyz)
+                   .floats(numWeights, weights)
+                   .i(e));
+}
+bool RecordingExporter::brepExt(int a, int b, int c, bool finalFlag, int poly1, int poly2, int poly3, double t1,
+                                double t2, double t3, double t4, double t5, double t6, bool flag1, bool flag2)
+{
+    return rec(Line("brepExt")
+                   .i(a)
+                   .i(b)
+                   .i(c)
+                   .b(finalFlag)
+                   .i(poly1)
+                   .i(poly2)
+                   .i(poly3)
+                   .f(t1)
+                   .f(t2)
+                   .f(t3)
+                   .f(t4)
+                   .f(t5)
+                   .f(t6)
+                   .b(flag1)
+                   .b(flag2));
+}
+bool RecordingExporter::brepExt(const IlvoTessHeader& tess, int a, int b, int c, int d, double x, double y)
+{
+    return rec(Line("brepExt").tess(tess).i(a).i(b).i(c).i(d).f(x).f(y));
+}
+bool RecordingExporter::nurbsCurveExt(int a, int b, int c, int d, int n, const float* values)
+{
+    return rec(Line("nurbsCurveExt").i(a).i(b).i(c).i(d).floats(n, values));
+}
+bool RecordingExporter::beginBrep(int a, bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2,
+                                  double t3, double t4, double t5, double t6, bool flag1, bool flag2)
+{
+    return rec(Line("beginBrep")
+                   .i(a)
+                   .b(finalFlag)
+                   .i(poly1)
+                   .i(poly2)
+                   .i(poly3)
+                   .f(t1)
+                   .f(t2)
+                   .f(t3)
+                   .f(t4)
+                   .f(t5)
+                   .f(t6)
+                   .b(flag1)
+                   .b(flag2));
+}
+bool RecordingExporter::beginBrep(int a, const IlvoTessHeader& tess) { return rec(Line("beginBrep").i(a).tess(tess)); }
+bool RecordingExporter::brepSMLib(bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2, double t3,
+                                  double t4, double t5, double t6, bool flag1, bool flag2, NoxIOBuffer& stream)
+{
+    return rec(Line("brepSMLib")
+                   .b(finalFlag)
+                   .i(poly1)
+                   .i(poly2)
+                   .i(poly3)
+                   .f(t1)
+                   .f(t2)
+                   .f(t3)
+                   .f(t4)
+                   .f(t5)
+                   .f(t6)
+                   .b(flag1)
+                   .b(flag2)
+                   .bytes(stream.getBuffer().getSize(), reinterpret_cast<const unsigned char*>(stream.getBuffer().data())));
+}
+bool RecordingExporter::brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream)
+{
+    return rec(Line("brepSMLib").tess(tess).i(a).f(x).f(y).bytes(stream.getBuffer().getSize(), reinterpret_cast<const unsigned char*>(stream.getBuffer().data())));
+}
+bool RecordingExporter::endBrep() { return rec(Line("endBrep")); }
+bool RecordingExporter::brepNurbsSurface(int a, int b, int numUKnots, const double* uKnots, int numUMults,
+                                         const std::uint32_t* uMults, int numVKnots, const double* vKnots,
+                                         int numVMults, const std::uint32_t* vMults, float r1, float r2, float r3,
+                                         float r4, int numU, int numV, const double* xyz, int numWeights,
+                                         const double* weights)
+{
+    return rec(Line("brepNurbsSurface")
+                   .i(a)
+                   .i(b)
+                   .doubles(numUKnots, uKnots)
+                   .ulongs(numUMults, uMults)
+                   .doubles(numVKnots, vKnots)
+                   .ulongs(numVMults, vMults)
+                   .f(r1)
+                   .f(r2)
+                   .f(r3)
+                   .f(r4)
+                   .i(numU)
+                   .i(numV)
+                   .tuples(numU * numV, 3, xyz)
+                   .doubles(numWeights, weights));
+}
+bool RecordingExporter::beginBrepTrimLoops(int n) { return rec(Line("beginBrepTrimLoops").i(n)); }
+bool RecordingExporter::endBrepTrimLoops() { return rec(Line("endBrepTrimLoops")); }
+bool RecordingExporter::brepTrimLoop(int n) { return rec(Line("brepTrimLoop").i(n)); }
+bool RecordingExporter::endBrepTrimLoop() { return rec(Line("endBrepTrimLoop")); }
+bool RecordingExporter::brepTrimCurve(int a, int b, int numKnots, const double* knots, int numMults,
+                                      const std::uint32_t* mults, float r1, float r2, int n, const double* points,
+                                      int numWeights, const double* weights)
+{
+    return rec(Line("brepTrimCurve")
+                   .i(a)
+                   .i(b)
+                   .doubles(numKnots, knots)
+                   .ulongs(numMults, mults)
+                   .f(r1)
+                   .f(r2)
+                   .tuples(n, 3, points)
+                   .doubles(numWeights, weights));
+}
+bool RecordingExporter::convert2Nurbs() { return rec(Line("convert2Nurbs")); }
+bool RecordingExporter::arcCSA(int a, int b, const float* p1, const float* p2, const float* p3, float x)
+{
+    return rec(Line("arcCSA").i(a).i(b).vec(p1).vec(p2).vec(p3).f(x));
+}
+bool RecordingExporter::arcSEI(int a, int b, const float* p1, const float* p2, const float* p3)
+{
+    return rec(Line("arcSEI").i(a).i(b).vec(p1).vec(p2).vec(p3));
+}
+bool RecordingExporter::arcSET(int a, int b, const float* p1, const float* p2, const float* p3)
+{
+    return rec(Line("arcSET").i(a).i(b).vec(p1).vec(p2).vec(p3));
+}
+bool RecordingExporter::bend(int numFlags, const unsigned char* flags, int plane)
+{
+    return rec(Line("bend").bytes(numFlags, flags).i(plane));
+}
+bool RecordingExporter::boolOps(int op) { return rec(Line("boolOps").i(op)); }
+bool RecordingExporter::bump(float a, float b, int n, const float* values)
+{
+    return rec(Line("bump").f(a).f(b).floats(n, values));
+}
+bool RecordingExporter::circle(float radius, bool flag, int n) { return rec(Line("circle").f(radius).b(flag).i(n)); }
+bool RecordingExporter::cone(const float* p, float a, float b, float c, int i, int j)
+{
+    return rec(Line("cone").vec(p).f(a).f(b).f(c).i(i).i(j));
+}
+bool RecordingExporter::doubleSweep(bool a, bool b, bool c) { return rec(Line("doubleSweep").b(a).b(b).b(c)); }
+bool RecordingExporter::extrude(bool a, bool b) { return rec(Line("extrude").b(a).b(b)); }
+bool RecordingExporter::gordon(int a, int b) { return rec(Line("gordon").i(a).i(b)); }
+bool RecordingExporter::makeManifold(int a) { return rec(Line("makeManifold").i(a)); }
+bool RecordingExporter::nffd(int a, const int* three1, const int* three2)
+{
+    return rec(Line("nffd").i(a).ints(three1 ? 3 : 0, three1).ints(three2 ? 3 : 0, three2));
+}
+bool RecordingExporter::nSided(int a) { return rec(Line("nSided").i(a)); }
+bool RecordingExporter::ruled(bool a, bool b, bool c, int i, int n, const int* values)
+{
+    return rec(Line("ruled").b(a).b(b).b(c).i(i).ints(n, values));
+}
+bool RecordingExporter::soften(int a, int b, bool flag, float x) { return rec(Line("soften").i(a).i(b).b(flag).f(x)); }
+bool RecordingExporter::spherize(float x) { return rec(Line("spherize").f(x)); }
+bool RecordingExporter::sweep(int a, bool b, bool c, int n, const float* values)
+{
+    return rec(Line("sweep").i(a).b(b).b(c).floats(n, values));
+}
+bool RecordingExporter::smoothCurve(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                                    const unsigned char* pointFlags, int numBetas, const float* betas,
+                                    int numEdgeFlags, const unsigned char* edgeFlags)
+{
+    return rec(Line("smoothCurve")
+                   .i(kind)
+                   .i(level)
+                   .floats(numAlphas, alphas)
+                   .bytes(numPointFlags, pointFlags)
+                   .floats(numBetas, betas)
+                   .bytes(numEdgeFlags, edgeFlags));
+}
+bool RecordingExporter::smoothSurface(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                                      const unsigned char* pointFlags, int numBetas, const float* betas,
+                                      int numEdgeFlags, const unsigned char* edgeFlags, int numGammas,
+                                      const float* gammas, int numFaceFlags, const unsigned char* faceFlags)
+{
+    return rec(Line("smoothSurface")
+                   .i(kind)
+                   .i(level)
+                   .floats(numAlphas, alphas)
+                   .bytes(numPointFlags, pointFlags)
+                   .floats(numBetas, betas)
+                   .bytes(numEdgeFlags, edgeFlags)
+                   .floats(numGammas, gammas)
+                   .bytes(numFaceFlags, faceFlags));
+}
+bool RecordingExporter::setSmoothCreasedEdges(int n, const int* edges)
+{
+    return rec(Line("setSmoothCreasedEdges").ints(n * 2, edges));
+}
+bool RecordingExporter::filletSurface(int a, int n1, const float* f1, int n2, const unsigned char* b2, int n3,
+                                      const float* f3, int n4, const unsigned char* b4, int n5, const float* f5,
+                                      int n6, const unsigned char* b6, int n7, const float* f7)
+{
+    return rec(Line("filletSurface")
+                   .i(a)
+                   .floats(n1, f1)
+                   .bytes(n2, b2)
+                   .floats(n3, f3)
+                   .bytes(n4, b4)
+                   .floats(n5, f5)
+                   .bytes(n6, b6)
+                   .floats(n7, f7));
+}
+bool RecordingExporter::thick(int a, float x, int b, int c) { return rec(Line("thick").i(a).f(x).i(b).i(c)); }
+bool RecordingExporter::text(const char* text, const char* font, bool a, bool b, bool c, const std::string& s1,
+                             float x, float y, const std::string& s2, const float* v, int i)
+{
+    return rec(Line("text").s(text).s(font).b(a).b(b).b(c).s(s1).f(x).f(y).s(s2).vec(v).i(i));
+}
+bool RecordingExporter::textUnicode(const KString& text, const KString& font, bool a, bool b, bool c,
+                                    const std::string& s1, float x, float y, const std::string& s2, const float* v,
+                                    int i)
+{
+    return rec(Line("textUnicode").w(text).w(font).b(a).b(b).b(c).s(s1).f(x).f(y).s(s2).vec(v).i(i));
+}
+bool RecordingExporter::wrap(float a, float b, float c, float d, const float* v, float e, float f, float g, int i,
+                             int j)
+{
+    return rec(Line("wrap").f(a).f(b).f(c).f(d).vec(v).f(e).f(f).f(g).i(i).i(j));
+}
+bool RecordingExporter::materialName(const char* name) { return rec(Line("materialName").s(name)); }
+bool RecordingExporter::linkID(int id) { return rec(Line("linkID").i(id)); }
+bool RecordingExporter::compositeCurve(int n, const float* xyz, int numCurves, const int* a, const int* b,
+                                       bool closed)
+{
+    return rec(Line("compositeCurve").tuples(n, 3, xyz).ints(numCurves, a).ints(numCurves, b).b(closed));
+}
+bool RecordingExporter::shapeType(const char* typeName) { return rec(Line("shapeType").s(typeName)); }
+bool RecordingExporter::beginDGGeom() { return rec(Line("beginDGGeom")); }
+bool RecordingExporter::endDGGeom() { return rec(Line("endDGGeom")); }
+bool RecordingExporter::beginParamList(int count, bool isList, const char* typeName, int a, const char* name)
+{
+    return rec(Line("beginParamList").i(count).b(isList).s(typeName).i(a).s(name));
+}
+bool RecordingExporter::endParamList() { return rec(Line("endParamList")); }
+bool RecordingExporter::paramProperty(int p) { return rec(Line("paramProperty").i(p)); }
+bool RecordingExporter::paramAngle(float angle, const float* a, const float* b, const float* c, const float* d)
+{
+    return rec(Line("paramAngle").f(angle).vec(a).vec(b).vec(c).vec(d));
+}
+bool RecordingExporter::paramBool(bool b) { return rec(Line("paramBool").b(b)); }
+bool RecordingExporter::paramDistance(float d, const float* a, const float* b, const float* c, int i)
+{
+    return rec(Line("paramDistance").f(d).vec(a).vec(b).vec(c).i(i));
+}
+bool RecordingExporter::paramSweepScale(float s, const float* a, const float* b, const float* c, int i)
+{
+    return rec(Line("paramSweepScale").f(s).vec(a).vec(b).vec(c).i(i));
+}
+bool RecordingExporter::beginParamEnumList(int count, int current)
+{
+    return rec(Line("beginParamEnumList").i(count).i(current));
+}
+bool RecordingExporter::endParamEnumList() { return rec(Line("endParamEnumList")); }
+bool RecordingExporter::paramInt(int i) { return rec(Line("paramInt").i(i)); }
+bool RecordingExporter::paramFloat(float f) { return rec(Line("paramFloat").f(f)); }
+bool RecordingExporter::paramString(const char* s) { return rec(Line("paramString").s(s)); }
+bool RecordingExporter::paramPoint(const float* p) { return rec(Line("paramPoint").vec(p)); }
+bool RecordingExporter::paramVector(const float* a, const float* b, const float* c, const float* d, int i)
+{
+    return rec(Line("paramVector").vec(a).vec(b).vec(c).vec(d).i(i));
+}
+bool RecordingExporter::paramTangent(const float* a, const float* b, const float* c)
+{
+    return rec(Line("paramTangent").vec(a).vec(b).vec(c));
+}
+bool RecordingExporter::paramFloatArray(PyxArray<float> values)
+{
+    return rec(Line("paramFloatArray").floats(values.getSize(), values.empty() ? nullptr : values.data()));
+}
+bool RecordingExporter::beginSubSelection(int n) { return rec(Line("beginSubSelection").i(n)); }
+bool RecordingExporter::endSubSelection() { return rec(Line("endSubSelection")); }
+bool RecordingExporter::beginMemoSelectEntry(int a, const char* name, int b)
+{
+    return rec(Line("beginMemoSelectEntry").i(a).s(name).i(b));
+}
+bool RecordingExporter::endMemoSelectEntry() { return rec(Line("endMemoSelectEntry")); }
+bool RecordingExporter::selection(int numPath, const int* path, int numPointFlags, const unsigned char* pointFlags,
+                                  int numEdgeFlags, const unsigned char* edgeFlags, int numFaceFlags,
+                                  const unsigned char* faceFlags)
+{
+    return rec(Line("selection")
+                   .ints(numPath, path)
+                   .bytes(numPointFlags, pointFlags)
+                   .bytes(numEdgeFlags, edgeFlags)
+                   .bytes(numFaceFlags, faceFlags));
+}
+void RecordingExporter::setCurrentTranslatedObject(void* o)
+{
+    NoxToGenericTranslator::setCurrentTranslatedObject(o);
+    Line l("setCurrentTranslatedObject");
+    if (o)
+        l.w(static_cast<const NoxNode*>(o)->getName());
+    else
+        l.raw("null");
+    note(l);
+}
+void RecordingExporter::setCurrentTranslatedObjectMatrix(const MatAff4f* in)
+{
+    NoxToGenericTranslator::setCurrentTranslatedObjectMatrix(in);
+    note(Line("setCurrentTranslatedObjectMatrix").mat(in ? in->data() : nullptr));
+}
+bool RecordingExporter::measure(int a, int b, const float* p1, const float* p2, int n1, const int* path1, int c,
+                                int n2, const int* path2, int d, int n3, const int* path3, int e, float f1, float f2,
+                                float f3, float f4, float f5, float f6, const float* p3, const float* p4)
+{
+    return rec(Line("measure")
+                   .i(a)
+                   .i(b)
+                   .vec(p1)
+                   .vec(p2)
+                   .ints(n1, path1)
+                   .i(c)
+                   .ints(n2, path2)
+                   .i(d)
+                   .ints(n3, path3)
+                   .i(e)
+                   .f(f1)
+                   .f(f2)
+                   .f(f3)
+                   .f(f4)
+                   .f(f5)
+                   .f(f6)
+                   .vec(p3)
+                   .vec(p4));
+}
+bool RecordingExporter::gridTextures(bool on, const bool* visible3, const std::string* names3)
+{
+    Line l("gridTextures");
+    l.b(on);
+    for (int k = 0; k < 3; ++k)
+        l.b(visible3 && visible3[k]);
+    for (int k = 0; k < 3; ++k)
+        l.s(names3 ? names3[k].c_str() : nullptr);
+    return rec(l);
+}
+bool RecordingExporter::faceSetIndexedUVs(int n, const float* xyz, int numFaceLoops, const int* faceLoops,
+                                          int numLoops, const int* loops, int numIndices, const int* indices,
+                                          int numUVIndices, const int* uvIndices, int numUVs, const float* uvs,
+                                          int numFloats, const float* floats)
+{
+    return rec(Line("faceSetIndexedUVs")
+                   .tuples(n, 3, xyz)
+                   .ints(numFaceLoops, faceLoops)
+                   .ints(numLoops, loops)
+                   .ints(numIndices, indices)
+                   .ints(numUVIndices, uvIndices)
+                   .tuples(numUVs, 2, uvs)
+                   .floats(numFloats, floats));
+}
+bool RecordingExporter::materialDomain(int id, int materialId, const char* name)
+{
+    return rec(Line("materialDomain").i(id).i(materialId).s(name));
+}
+bool RecordingExporter::materialDomainUnicode(int id, int materialId, const char16_t* name)
+{
+    return rec(Line("materialDomainUnicode").i(id).i(materialId).w(name));
+}
+bool RecordingExporter::faceDomain(int numFaces, const int* faces, int domainId)
+{
+    return rec(Line("faceDomain").ints(numFaces, faces).i(domainId));
+}
+bool RecordingExporter::symmetryCacheData(bool enabled, int type, const float* axis, const float* centre,
+                                          bool master, float tolerance)
+{
+    return rec(Line("symmetryCacheData").b(enabled).i(type).vec(axis).vec(centre).b(master).f(tolerance));
+}
+bool RecordingExporter::catmullClarkPointsDisp(int level, int n, const float* xyz)
+{
+    return rec(Line("catmullClarkPointsDisp").i(level).tuples(n, 3, xyz));
+}
+bool RecordingExporter::catmullClarkPackedPointsDisp(int level, int kind, int value, int n, const float* xyz,
+                                                     int numIndices, const int* indices)
+{
+    return rec(Line("catmullClarkPackedPointsDisp")
+                   .i(level)
+                   .i(kind)
+                   .i(value)
+                   .tuples(n, 3, xyz)
+                   .ints(numIndices, indices));
+}
+
+// NoxToGenericTranslator --------------------------------------------------------
+
+bool RecordingExporter::displacementItem(PyxString& file, bool baked, float value, bool last)
+{
+    return rec(Line("displacementItem").s(file).b(baked).f(value).b(last));
+}
+
+namespace {
+
+void faceSetArrays(Line& l, const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
+                   const PyxArray<Vector3f>& normals, const PyxArray<int>& materialDomainIds,
+                   const PyxArray<int>& materialIds, const PyxArray<int>& domainByFace,
+                   const PyxArray<int>& loopStarts, const PyxArray<int>& pointIndices, const PyxArray<int>& uvIndices,
+                   const PyxArray<int>& normalIndices, const PyxArray<int>& pointWeldMap)
+{
+    auto v3 = [](const PyxArray<Vector3f>& a) { return a.empty() ? nullptr : &a[0].x; };
+    auto in = [](const PyxArray<int>& a) { return a.empty() ? nullptr : a.data(); };
+    l.tuples(points.getSize(), 3, v3(points))
+        .tuples(uvs.getSize(), 2, uvs.empty() ? nullptr : &uvs[0].x)
+        .tuples(normals.getSize(), 3, v3(normals))
+        .ints(materialDomainIds.getSize(), in(materialDomainIds))
+        .ints(materialIds.getSize(), in(materialIds))
+        .ints(domainByFace.getSize(), in(domainByFace))
+        .ints(loopStarts.getSize(), in(loopStarts))
+        .ints(pointIndices.getSize(), in(pointIndices))
+        .ints(uvIndices.getSize(), in(uvIndices))
+        .ints(normalIndices.getSize(), in(normalIndices))
+        .ints(pointWeldMap.getSize(), in(pointWeldMap));
+}
+
+} // namespace
+
+bool RecordingExporter::faceSetWithUVs(const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
+                                       const PyxArray<Vector3f>& normals, const PyxArray<int>& materialDomainIds,
+                                       const PyxArray<int>& materialIds, const PyxArray<int>& domainByFace,
+                                       const PyxArray<int>& loopStarts, const PyxArray<int>& pointIndices,
+                                       const PyxArray<int>& uvIndices, const PyxArray<int>& normalIndices,
+                                       const PyxArray<int>& pointWeldMap)
+{
+    Line l("faceSetWithUVs");
+    faceSetArrays(l, points, uvs, normals, materialDomainIds, materialIds, domainByFace, loopStarts, pointIndices,
+                  uvIndices, normalIndices, pointWeldMap);
+    return rec(l);
+}
+
+bool RecordingExporter::faceSetWithUVsTriangles(const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
+                                                const PyxArray<Vector3f>& normals,
+                                                const PyxArray<int>& materialDomainIds,
+                                                const PyxArray<int>& materialIds, const PyxArray<int>& domainByFace,
+                                                const PyxArray<int>& loopStarts, const PyxArray<int>& pointIndices,
+                                                const PyxArray<int>& uvIndices, const PyxArray<int>& normalIndices,
+                                                const PyxArray<int>& pointWeldMap, int numTriangles,
+                                                const int* triangles)
+{
+    Line l("faceSetWithUVsTriangles");
+    faceSetArrays(l, points, uvs, normals, materialDomainIds, materialIds, domainByFace, loopStarts, pointIndices,
+                  uvIndices, normalIndices, pointWeldMap);
+    l.ints(numTriangles * 3, triangles);
+    return rec(l);
+}
