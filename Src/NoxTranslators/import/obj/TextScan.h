@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace objscan {
 
+// The C locale's white space: blank, \t, \n, \v, \f, \r.
 inline bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || unsigned(c - '\t') <= unsigned('\r' - '\t');
 }
 
 inline const char* skipSpace(const char* p, const char* end)
@@ -47,6 +49,37 @@ inline T outOfRange(const char* b, const char* e)
     return negative ? -v : v;
 }
 
+// Plain decimals without exponent ("-12.5", "0.123456"), the usual OBJ
+// numbers: at most nine digits that make an integer m <= 2^24, over a power
+// of ten. Both are exact floats, so one division rounds correctly, as strtof
+// would. Null when the text needs the general reader.
+inline const char* scanShortDecimal(const char* p, const char* end, float& out)
+{
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    const char* q = p;
+    std::uint32_t m = 0;
+    int digits = 0;
+    while (q < end && unsigned(*q - '0') <= 9) {
+        m = m * 10 + std::uint32_t(*q++ - '0');
+        if (++digits > 9)
+            return nullptr;
+    }
+    int scale = 0;
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && unsigned(*q - '0') <= 9) {
+            m = m * 10 + std::uint32_t(*q++ - '0');
+            ++scale;
+            if (++digits > 9)
+                return nullptr;
+        }
+    }
+    if (digits == 0 || m > (std::uint32_t(1) << 24) || (q < end && (*q == 'e' || *q == 'E')))
+        return nullptr;
+    out = float(m) / kPow10[scale];
+    return q;
+}
+
 // One floating value as "%f" / "%lf" read it. Null when there is none; else
 // the position behind the number.
 template <class T>
@@ -61,6 +94,14 @@ inline const char* scanReal(const char* p, const char* end, T& out)
         ++p;
     if (p >= end || (plus && *p == '-'))
         return nullptr;
+    if constexpr (std::is_same_v<T, float>) {
+        bool negative = *p == '-';
+        if (const char* q = scanShortDecimal(p + negative, end, out)) {
+            if (negative)
+                out = -out;
+            return q;
+        }
+    }
     T v{};
     auto r = std::from_chars(p, end, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument)
@@ -84,34 +125,29 @@ inline const char* scanDouble(const char* p, const char* end, double& out)
 // One integer as "%d" reads it; a value beyond int saturates.
 inline const char* scanInt(const char* p, const char* end, int& out)
 {
-    p = skipSpace(p, end);
+    while (p < end && isSpace(*p))
+        ++p;
     if (p >= end)
         return nullptr;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
-        ++p;
+        if (++p >= end)
+            return nullptr;
     }
-    if (p >= end || unsigned(*p - '0') > 9)
+    unsigned d = unsigned(*p - '0');
+    if (d > 9)
         return nullptr;
-    // Fast path for the usual short index.
-    std::int64_t v = 0;
-    const char* q = p;
-    while (q < end && unsigned(*q - '0') <= 9 && q - p < 18)
-        v = v * 10 + (*q++ - '0');
-    if (q < end && unsigned(*q - '0') <= 9) {
-        while (q < end && unsigned(*q - '0') <= 9)
-            ++q;
-        v = std::numeric_limits<std::int64_t>::max();
-    }
+    std::uint64_t v = d;
+    constexpr std::uint64_t kBig = std::uint64_t(1) << 40; // far past int, and v * 10 cannot overflow
+    while (++p < end && (d = unsigned(*p - '0')) <= 9)
+        v = v < kBig ? v * 10 + d : v;
+    constexpr std::uint64_t kMax = std::uint64_t(std::numeric_limits<int>::max());
     if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int>::max())
-        v = std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        v = std::numeric_limits<int>::min();
-    out = int(v);
-    return q;
+        out = v > kMax ? std::numeric_limits<int>::min() : -int(v);
+    else
+        out = v > kMax ? std::numeric_limits<int>::max() : int(v);
+    return p;
 }
 
 // Up to n values as "%f %f ..." reads them: the count of values read.
