@@ -541,13 +541,48 @@ float Ilvo7Parser::fFloat()
     return haveField(4) ? readFloat() : 0.0f;
 }
 
+// Clear text braces arrays ("\n{ " ... "} "); fixed groups may come either
+// way. Only a brace that is next, on this line or at the start of the next,
+// is taken, so a missing one never swallows the newline before a tag.
+bool Ilvo7Parser::clearTextOpenBrace()
+{
+    int c;
+    do
+        c = getc_();
+    while (c == ' ' || c == '\t' || c == '\r');
+    if (c == '{')
+        return true;
+    if (c == '\n') {
+        const int d = getc_();
+        if (d == '{')
+            return true;
+        ungetc_(d);
+    }
+    ungetc_(c);
+    return false;
+}
+
+template <class W>
+void Ilvo7Parser::clearTextElements(W* out, std::int64_t n, Element kind)
+{
+    const bool braced = clearTextOpenBrace();
+    for (std::int64_t i = 0; i < n && !hasReadError(); ++i) {
+        switch (kind) {
+        case Element::Int: out[i] = W(readInt()); break;
+        case Element::Float: out[i] = W(readFloat()); break;
+        case Element::IntAsULong: out[i] = W(std::uint32_t(readInt())); break;
+        }
+    }
+    if (braced)
+        skipBrace('}');
+}
+
 void Ilvo7Parser::fFloats(float* out, int n)
 {
     std::fill(out, out + n, 0.0f);
     if (m_clearText) {
-        // Tolerates the group with or without braces.
         if (!clearTextFieldMissing())
-            readFloats(n, out);
+            clearTextElements(out, n, Element::Float);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -558,12 +593,8 @@ void Ilvo7Parser::fInts(std::int32_t* out, int n)
 {
     std::fill(out, out + n, 0);
     if (m_clearText) {
-        if (clearTextFieldMissing())
-            return;
-        skipBrace('{');
-        for (int i = 0; i < n && !hasReadError(); ++i)
-            out[i] = readInt();
-        skipBrace('}');
+        if (!clearTextFieldMissing())
+            clearTextElements(out, n, Element::Int);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -599,32 +630,37 @@ bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
     return true;
 }
 
-std::unique_ptr<float[]> Ilvo7Parser::fFloatElements(std::int64_t n)
+// Binary arrays go through the file layer in one block.
+template <class W, class BinaryRead>
+std::unique_ptr<W[]> Ilvo7Parser::elements(std::int64_t n, Element kind, BinaryRead&& binaryRead)
 {
     if (!elementsFit(n, 4))
         return nullptr;
-    return std::unique_ptr<float[]>(readFloats(int(n)));
+    if (!m_clearText)
+        return std::unique_ptr<W[]>(binaryRead(int(n)));
+    std::unique_ptr<W[]> out(n ? new W[std::size_t(n)]() : nullptr);
+    clearTextElements(out.get(), n, kind);
+    return out;
+}
+
+std::unique_ptr<float[]> Ilvo7Parser::fFloatElements(std::int64_t n)
+{
+    return elements<float>(n, Element::Float, [this](int k) { return readFloats(k); });
 }
 
 std::unique_ptr<std::int32_t[]> Ilvo7Parser::fIntElements(std::int64_t n)
 {
-    if (!elementsFit(n, 4))
-        return nullptr;
-    return std::unique_ptr<std::int32_t[]>(readIndices(int(n)));
+    return elements<std::int32_t>(n, Element::Int, [this](int k) { return readIndices(k); });
 }
 
 std::unique_ptr<double[]> Ilvo7Parser::fDoubleElements(std::int64_t n)
 {
-    if (!elementsFit(n, 4))
-        return nullptr;
-    return std::unique_ptr<double[]>(readDoubleAsFloats(int(n)));
+    return elements<double>(n, Element::Float, [this](int k) { return readDoubleAsFloats(k); });
 }
 
 std::unique_ptr<std::uint32_t[]> Ilvo7Parser::fULongElements(std::int64_t n)
 {
-    if (!elementsFit(n, 4))
-        return nullptr;
-    return std::unique_ptr<std::uint32_t[]>(readLongAsIndices(int(n)));
+    return elements<std::uint32_t>(n, Element::IntAsULong, [this](int k) { return readLongAsIndices(k); });
 }
 
 Ilvo7Parser::FloatArray Ilvo7Parser::fPoints()

@@ -118,6 +118,12 @@ private:
     float fFloat();
     bool fFlag() { return fInt() == 1; }
     bool fFlagNZ() { return fInt() != 0; }
+    enum class Element { Int, Float, IntAsULong };
+    bool clearTextOpenBrace();
+    template <class W>
+    void clearTextElements(W* out, std::int64_t n, Element kind);
+    template <class W, class BinaryRead>
+    std::unique_ptr<W[]> elements(std::int64_t n, Element kind, BinaryRead&& binaryRead);
     void fFloats(float* out, int n);
     void fInts(std::int32_t* out, int n);
     std::int64_t fCount();

@@ -127,8 +127,10 @@ void put(std::string& o, Bytes b)
 
 void put(std::string& o, const NoxIOBuffer& s)
 {
+    static const unsigned char kNone = 0;
     const auto& a = s.getBuffer();
-    put(o, Bytes{reinterpret_cast<const unsigned char*>(a.data()), std::int64_t(a.size())});
+    const auto* p = a.empty() ? &kNone : reinterpret_cast<const unsigned char*>(a.data());
+    put(o, Bytes{p, std::int64_t(a.size())});
 }
 
 void put(std::string& o, const std::string* s3)
