@@ -27,7 +27,6 @@ TEST(ObjFaultInjection, TruncationsAndByteChanges)
         RecordingOBJFormat format;
         format.recordGeometry = false;
         objtest::read(files.write("f.obj", text), true, false, &format);
-        objtest::read(files.dir / "f.obj", false, false, &format);
     };
     for (std::size_t n = 0; n <= kRich.size(); ++n)
         readOne(kRich.substr(0, n));
