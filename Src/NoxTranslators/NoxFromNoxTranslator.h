@@ -130,7 +130,7 @@ public:
 
     // Geometry.
     bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                 const int* loops, int numIndices, const int* indices, int numUVIndices, const int* uvIndices,
+                 const int* loops, int numIndices, const int* indices, int numNormals, const float* normals,
                  int numUVs, const float* uvs, int numFloats, const float* floats) override;
     bool faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
                            const int* loops, int numIndices, const int* indices, int numUVIndices,

@@ -103,7 +103,7 @@ bool NoxFromNoxTranslator::sculptSet(const NoxFaceSetData& data, int width, int 
 }
 
 bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* faceLoops, int c2, const int* loops,
-                                   int c3, const int* indices, int, const int*, int k, const float* uvs, int m,
+                                   int c3, const int* indices, int, const float*, int k, const float* uvs, int m,
                                    const float* w)
 {
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||

@@ -365,12 +365,12 @@ bool RecordingFormat::plSet(int n, const float* xyz, int numOffsets, const int* 
                arr(closures, numClosures));
 }
 bool RecordingFormat::faceSet(int n, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                              const int* loops, int numIndices, const int* indices, int numUVIndices,
-                              const int* uvIndices, int numUVs, const float* uvs, int numFloats, const float* floats)
+                              const int* loops, int numIndices, const int* indices, int numNormals,
+                              const float* normals, int numUVs, const float* uvs, int numFloats, const float* floats)
 {
     return rec("faceSet", n, arr(xyz, 3 * std::int64_t(n)), numFaceLoops, arr(faceLoops, numFaceLoops), numLoops,
-               arr(loops, numLoops), numIndices, arr(indices, numIndices), numUVIndices,
-               arr(uvIndices, numUVIndices), numUVs, arr(uvs, 2 * std::int64_t(numUVs)), numFloats,
+               arr(loops, numLoops), numIndices, arr(indices, numIndices), numNormals,
+               arr(normals, 3 * std::int64_t(numNormals)), numUVs, arr(uvs, 2 * std::int64_t(numUVs)), numFloats,
                arr(floats, numFloats));
 }
 bool RecordingFormat::quadMesh(int n, const float* xyz, int sizeU, int sizeV, int closure, int numUVs,
