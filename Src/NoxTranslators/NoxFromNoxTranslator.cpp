@@ -86,10 +86,9 @@ NoxNodeLink* NoxFromNoxTranslator::placeNode(NoxNode* node, bool pushAsParent, b
 
     if (registerForInstances) {
         m_registeredNodes.emplace_back(node);
-        if (m_instanceIndex >= 0) {
-            m_registeredIndices.push_back(m_instanceIndex);
+        m_registeredIndices.push_back(m_instanceIndex < 0 ? -1 : m_instanceIndex);
+        if (m_instanceIndex >= 0)
             m_instanceTable[m_instanceIndex].reset(node);
-        }
     }
 
     if (!kCast<NoxGroup>(node) && !m_pendingName.isEmpty())
@@ -171,8 +170,7 @@ void NoxFromNoxTranslator::removeEmptyGroup(NoxNode* group)
         if (m_registeredNodes[i].get() != group)
             continue;
         m_registeredNodes.erase(m_registeredNodes.begin() + std::ptrdiff_t(i));
-        if (i < m_registeredIndices.size())
-            m_registeredIndices.erase(m_registeredIndices.begin() + std::ptrdiff_t(i));
+        m_registeredIndices.erase(m_registeredIndices.begin() + std::ptrdiff_t(i));
     }
     std::erase_if(m_instanceTable, [group](const auto& e) { return e.second.get() == group; });
     if (m_lastNode.get() == group)
@@ -197,6 +195,9 @@ bool NoxFromNoxTranslator::endGroup()
 
 bool NoxFromNoxTranslator::beginShape(bool visible, const char* name)
 {
+    // A shape or instance takes its index from its own record only: an index
+    // left from an earlier record would re-register or link the wrong node.
+    m_instanceIndex = -1;
     resetLockFlag();
     m_visible = visible;
     m_insideShape = true;
@@ -205,6 +206,7 @@ bool NoxFromNoxTranslator::beginShape(bool visible, const char* name)
 
 bool NoxFromNoxTranslator::beginShapeUnicode(bool visible, const char16_t* name)
 {
+    m_instanceIndex = -1;
     resetLockFlag();
     m_visible = visible;
     m_insideShape = true;
@@ -332,6 +334,7 @@ bool NoxFromNoxTranslator::beginInstance(const char* name)
 bool NoxFromNoxTranslator::beginInstanceUnicode(const char16_t* name)
 {
     m_pendingName = KString(name);
+    m_instanceIndex = -1;
     resetTransform();
     resetLockFlag();
     m_insideShape = true;
@@ -341,10 +344,12 @@ bool NoxFromNoxTranslator::beginInstanceUnicode(const char16_t* name)
 bool NoxFromNoxTranslator::instanceIndex(int index)
 {
     m_instanceIndex = index;
-    if (index >= 0 && m_registeredIndices.size() < m_registeredNodes.size()) {
-        NoxNode* node = m_registeredNodes[m_registeredIndices.size()].get();
-        m_registeredIndices.push_back(index);
-        m_instanceTable[index].reset(node);
+    // A group's index arrives after the group was placed: it belongs to the
+    // group just opened, and to no other node placed without an index.
+    if (index >= 0 && !m_registeredNodes.empty() && m_registeredNodes.back().get() == openGroup() &&
+        m_registeredIndices.back() < 0) {
+        m_registeredIndices.back() = index;
+        m_instanceTable[index].reset(openGroup());
     }
     return true;
 }

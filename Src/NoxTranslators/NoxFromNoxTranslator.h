@@ -260,6 +260,7 @@ private:
     MatAff4f m_transform;
     std::vector<AutoRefUnref<NoxNode>> m_registeredNodes;
     std::map<int, AutoRefUnref<NoxNode>> m_instanceTable;
+    // Parallel to m_registeredNodes: each node's instance index, -1 for none.
     std::vector<int> m_registeredIndices;
     int m_instanceIndex = -1;
     bool m_insideShape = false;

@@ -217,6 +217,43 @@ const Script kScripts[] = {
      "shape faceset \"Near\" points=3 faces=1\n"
      "instance \"Far\"\n"
      "groups=0 shapes=2 instances=1 layers=1 materials=0\n"},
+    {"staleInstanceIndexIsNotReused",
+     [](NoxFromNoxTranslator& b) {
+         b.beginShape(true, "Indexed");
+         b.instanceIndex(3);
+         tri(b);
+         b.endShape();
+         shape(b, u"Unindexed"); // must not take entry 3
+         b.beginInstance("Indexed");
+         b.instanceIndex(3);
+         EXPECT_TRUE(b.endInstance());
+         b.beginInstance("Unindexed"); // by its name, not by the index before
+         EXPECT_TRUE(b.endInstance());
+     },
+     "shape faceset \"Indexed\" points=3 faces=1\n"
+     "shape faceset \"Unindexed\" points=3 faces=1\n"
+     "instance \"Indexed\"\n"
+     "instance \"Unindexed\"\n"
+     "groups=0 shapes=2 instances=2 layers=1 materials=0\n"},
+    {"groupIndexBelongsToTheGroupJustOpened",
+     [](NoxFromNoxTranslator& b) {
+         shape(b, u"NoIndex");
+         b.beginGroup(1, "G");
+         b.instanceIndex(8);
+         b.beginShape(true, "Inside");
+         b.instanceIndex(9);
+         tri(b);
+         b.endShape();
+         b.endGroup();
+         b.beginInstance("i");
+         b.instanceIndex(8);
+         EXPECT_TRUE(b.endInstance());
+     },
+     "shape faceset \"NoIndex\" points=3 faces=1\n"
+     "group \"G\"\n"
+     "  shape faceset \"Inside\" points=3 faces=1\n"
+     "instance \"G\"\n"
+     "groups=1 shapes=2 instances=1 layers=1 materials=0\n"},
     {"historyInputsAreReparented",
      [](NoxFromNoxTranslator& b) {
          auto* cc = new NoxCatmullClarkShape;
