@@ -86,4 +86,37 @@ TEST(TextScan, IntegersSaturate)
     }
 }
 
+// The read-ahead forms agree with the bounded ones on text that ends in a
+// line feed with padding behind it.
+TEST(TextScan, PaddedFormsAgree)
+{
+    std::mt19937 rng(11);
+    const char alphabet[] = "0123456789012345678901234567890123456789..--+e/ \t";
+    std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 2), len(0, 24);
+    for (int n = 0; n < 300000; ++n) {
+        std::string s;
+        for (int i = len(rng); i > 0; --i)
+            s += alphabet[pick(rng)];
+        s += '\n';
+        const std::size_t textLength = s.size();
+        s += std::string(16, '7'); // digits behind the end must not be taken
+        const char* b = s.data();
+        const char* e = b + textLength;
+        float f1 = 1, f2 = 2;
+        const char* r1 = objscan::scanFloat(b, e, f1);
+        const char* r2 = objscan::scanFloatPadded(b, e, f2);
+        ASSERT_EQ(r1, r2) << s;
+        if (r1) {
+            ASSERT_EQ(std::memcmp(&f1, &f2, sizeof f1), 0) << s;
+        }
+        int i1 = 1, i2 = 2;
+        const char* q1 = objscan::scanInt(b, e, i1);
+        const char* q2 = objscan::scanIntPadded(b, e, i2);
+        ASSERT_EQ(q1, q2) << s;
+        if (q1) {
+            ASSERT_EQ(i1, i2) << s;
+        }
+    }
+}
+
 } // namespace
