@@ -9,17 +9,20 @@
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
+#include "import/obj/NoxFromOBJTranslator.h"
+#include "import/obj/OBJParser.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 
 namespace {
 
 const char kUsage[] = "usage: nox info FILE\n"
-                      "  info   print the scene tree of FILE (a native scene file) and a summary line\n";
+                      "  info   print the scene tree of FILE (a native scene file or an OBJ model) and a summary line\n";
 
 int usage()
 {
@@ -56,9 +59,36 @@ struct Progress {
     }
 };
 
+bool hasExtension(const char* path, const char* ext)
+{
+    const std::size_t n = std::strlen(path), e = std::strlen(ext);
+    if (n < e)
+        return false;
+    for (std::size_t i = 0; i < e; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[n - e + i])) != ext[i])
+            return false;
+    return true;
+}
+
+// OBJ models with their material libraries; the reader keeps no message.
+bool readObj(const char* path, NoxSceneGraph& scene, std::string& message)
+{
+    NoxFromOBJTranslator builder(scene);
+    OBJParser parser(builder);
+    if (parser.parseFile(path, false, false, true))
+        return true;
+    std::FILE* f = std::fopen(path, "r");
+    message = f ? "Not a valid OBJ file\n" : "Cannot open given file\n";
+    if (f)
+        std::fclose(f);
+    return false;
+}
+
 // Reads path into scene; false with the reader's message in message.
 bool readScene(const char* path, NoxSceneGraph& scene, std::string& message)
 {
+    if (hasExtension(path, ".obj"))
+        return readObj(path, scene, message);
     NoxFromNoxTranslator builder(scene);
     Ilvo7Parser parser(builder);
     if (isatty(STDERR_FILENO))
