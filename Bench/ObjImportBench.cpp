@@ -9,10 +9,9 @@
 #include "import/obj/OBJFormat.h"
 #include "import/obj/OBJParser.h"
 
-#if NOX_BENCH_HAVE_BUILDER
-#include "NoxSceneGraph.h"
 #include "import/obj/NoxFromOBJTranslator.h"
-#endif
+#include "NoxSceneDump.h"
+#include "NoxSceneGraph.h"
 #if NOX_BENCH_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
 #endif
@@ -229,14 +228,19 @@ int main(int argc, char** argv)
                            parser.parseFile(path.c_str(), false, false, true);
                            return format.faces;
                        }});
-#if NOX_BENCH_HAVE_BUILDER
     entries.push_back({"ours (into scene)", [&] {
                            NoxSceneGraph scene;
                            NoxFromOBJTranslator builder(scene);
                            OBJParser parser(builder);
-                           return parser.parseFile(path.c_str(), false, false, true) ? 1L : 0L;
+                           if (!parser.parseFile(path.c_str(), false, false, true))
+                               return -1L;
+                           // Faces of the scene's face sets, from its description.
+                           std::string dump = NoxSceneDump::describe(scene);
+                           long faces = 0;
+                           for (std::size_t at = 0; (at = dump.find(" faces=", at)) != std::string::npos; at += 7)
+                               faces += std::atol(dump.c_str() + at + 7);
+                           return faces;
                        }});
-#endif
 #if NOX_BENCH_HAVE_TINYOBJ
     entries.push_back({"tinyobjloader", [&] {
                            tinyobj::attrib_t attrib;
@@ -265,7 +269,7 @@ int main(int argc, char** argv)
     std::vector<Run> runs;
     for (const auto& e : entries) {
         Run best;
-        for (int rep = 0; rep < 2; ++rep) {
+        for (int rep = 0; rep < 3; ++rep) {
             Run r = measure(e.load);
             if (best.seconds < 0 || (r.seconds >= 0 && r.seconds < best.seconds))
                 best = r;
@@ -274,7 +278,15 @@ int main(int argc, char** argv)
         std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", e.name, best.seconds,
                     size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size, best.faces);
     }
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        std::printf("%s / ours (parse+replay): %.2fx\n", entries[i].name, runs[i].seconds / runs[0].seconds);
+    // Ratios against our import into the scene when it is built in, else
+    // against our parse and replay.
+    std::size_t ours = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (std::strncmp(entries[i].name, "ours", 4) == 0)
+            ours = i;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (i != ours)
+            std::printf("%s / %s: %.2fx time\n", entries[i].name, entries[ours].name,
+                        runs[i].seconds / runs[ours].seconds);
     return 0;
 }

@@ -144,7 +144,7 @@ bool Ilvo7Format::plSet(int, const float*, int, const int*, int, const int*)
     return false;
 }
 
-bool Ilvo7Format::faceSet(int, const float*, int, const int*, int, const int*, int, const int*, int, const int*, int, const float*, int, const float*)
+bool Ilvo7Format::faceSet(int, const float*, int, const int*, int, const int*, int, const int*, int, const float*, int, const float*, int, const float*)
 {
     return false;
 }

@@ -65,8 +65,8 @@ public:
     virtual bool plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
                        const int* closures);
     virtual bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                         const int* loops, int numIndices, const int* indices, int numUVIndices,
-                         const int* uvIndices, int numUVs, const float* uvs, int numFloats, const float* floats);
+                         const int* loops, int numIndices, const int* indices, int numNormals,
+                         const float* normals, int numUVs, const float* uvs, int numFloats, const float* floats);
     virtual bool quadMesh(int numPoints, const float* xyz, int sizeU, int sizeV, int closure, int numUVs,
                           const float* uvs, int numFloats, const float* floats);
     virtual bool quadWire(int numPoints, const float* xyz, int sizeU, int sizeV, int closure);

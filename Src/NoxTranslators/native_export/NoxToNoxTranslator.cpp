@@ -304,7 +304,7 @@ bool NoxToNoxTranslator::plSet(int numPoints, const float* xyz, int numOffsets, 
 
 bool NoxToNoxTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops,
                                  int numLoops, const int* loops, int numIndices, const int* indices, int,
-                                 const int*, int numUVs, const float* uvs, int numFloats, const float* floats)
+                                 const float*, int numUVs, const float* uvs, int numFloats, const float* floats)
 {
     IlvoRecordScope rec(*this, "FACESETT");
     writeCountedFloats(numPoints, 3, xyz);

@@ -50,7 +50,7 @@ public:
     bool plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
                const int* closures) override;
     bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                 const int* loops, int numIndices, const int* indices, int numUVIndices, const int* uvIndices,
+                 const int* loops, int numIndices, const int* indices, int numNormals, const float* normals,
                  int numUVs, const float* uvs, int numFloats, const float* floats) override;
     bool textUnicode(const KString& text, const KString& font, bool a, bool b, bool c, const std::string& s1,
                      float x, float y, const std::string& s2, const float* v, int i) override;

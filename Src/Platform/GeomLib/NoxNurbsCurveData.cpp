@@ -41,6 +41,9 @@ bool NoxNurbsCurveData::isValid() const
         if (i > 0 && m_knots[i] < m_knots[i - 1])
             return false;
     }
+    for (const Vector3f& c : m_cvs.getPoints())
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z))
+            return false;
     if (!m_weights.empty()) {
         if (m_weights.getSize() != n)
             return false;

@@ -35,8 +35,8 @@ public:
 
     // Degree 1 to kMaxDegree, at least degree + 1 control points, as many
     // multiplicities as knots (each >= 1) summing to control points + degree
-    // + 1, knots non-decreasing and finite, weights none or one positive per
-    // control point.
+    // + 1, knots non-decreasing and finite, control points finite, weights
+    // none or one positive per control point.
     bool isValid() const;
     bool isRational() const { return !m_weights.empty(); }
     std::vector<double> fullKnots() const;

@@ -190,7 +190,7 @@ const BinaryCase kBinaryCases[] = {
     {"FaceSetWithUVsAndFloats",
      [](NoxToNoxTranslator& w) {
          const float uv[2] = {0.25f, 0.75f}, fl[1] = {9};
-         const int ignored[1] = {7};
+         const float ignored[3] = {7, 8, 9};
          EXPECT_TRUE(w.faceSet(3, kTri, 2, kFaceLoops, 2, kLoops, 3, kCorners, 1, ignored, 1, uv, 1, fl));
      },
      [] {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -66,6 +67,9 @@ TEST(NoxNurbsCurveData, ValidityOfKnotsMultiplicitiesAndWeights)
     EXPECT_FALSE(bad.isValid());
     bad = c;
     bad.setDegree(0);
+    EXPECT_FALSE(bad.isValid());
+    bad = c;
+    bad.getCVs().getPoints()[1].y = std::numeric_limits<float>::infinity();
     EXPECT_FALSE(bad.isValid());
 }
 

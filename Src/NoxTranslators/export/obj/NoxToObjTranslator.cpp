@@ -346,7 +346,7 @@ bool NoxToObjTranslator::plSet(int numPoints, const float* xyz, int numOffsets, 
 
 bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops,
                                  int numLoops, const int* loops, int numIndices, const int* indices, int numNormals,
-                                 const int* normals, int, const float*, int, const float*)
+                                 const float* normals, int, const float*, int, const float*)
 {
     if (!m_visible || numPoints < 0 || numFaceLoops < 0 || numLoops < 0 || numIndices < 0 ||
         (numPoints > 0 && !xyz) || (numFaceLoops > 0 && !faceLoops) || (numLoops > 0 && !loops) ||
@@ -362,7 +362,7 @@ bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoo
         if (faceLoops[i] < 0 || faceLoops[i] >= numLoops || (i > 0 && faceLoops[i] < faceLoops[i - 1]))
             return false;
     // One normal per point, or none: a shorter array is dropped.
-    const float* n = numNormals >= numPoints ? reinterpret_cast<const float*>(normals) : nullptr;
+    const float* n = numNormals >= numPoints ? normals : nullptr;
     const int nn = n ? numNormals : 0;
 
     writePoints(numPoints, xyz, nullptr);

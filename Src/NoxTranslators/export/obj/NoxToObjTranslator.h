@@ -43,7 +43,7 @@ public:
     // The plain form: the ninth and tenth arguments carry one normal per
     // point (count, then x, y, z floats).
     bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                 const int* loops, int numIndices, const int* indices, int numNormals, const int* normals,
+                 const int* loops, int numIndices, const int* indices, int numNormals, const float* normals,
                  int numUVs, const float* uvs, int numFloats, const float* floats) override;
     bool faceSetWithUVs(const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
                         const PyxArray<Vector3f>& normals, const PyxArray<int>& materialDomainIds,

@@ -44,7 +44,13 @@ int KeywordParser::parseKeyword(const char* begin, const char* end, const char**
     std::size_t left = std::size_t(end - p);
     for (std::uint32_t i = m_groupStart[first]; i < m_groupStart[first + 1]; ++i) {
         const Entry& e = m_entries[i];
-        if (e.length > left || std::memcmp(p, e.text, e.length) != 0)
+        if (e.length > left)
+            continue;
+        // Keywords are a few bytes long: an inline loop beats a call.
+        std::uint32_t k = 1;
+        while (k < e.length && p[k] == e.text[k])
+            ++k;
+        if (k < e.length)
             continue;
         const char* behind = p + e.length;
         const char* q = behind;

@@ -4,7 +4,7 @@
 
 LineReader::LineReader(std::FILE* file, std::size_t blockSize) : m_file(file), m_block(blockSize ? blockSize : 1)
 {
-    m_buf.resize(m_block + 1);
+    m_buf.resize(m_block + 1 + kPadding);
 }
 
 bool LineReader::refill()
@@ -19,9 +19,9 @@ bool LineReader::refill()
         m_noNlBefore = m_noNlBefore > m_pos ? m_noNlBefore - m_pos : 0;
         m_pos = 0;
     }
-    if (m_len + 1 >= m_buf.size())
-        m_buf.resize(m_buf.size() * 2);
-    std::size_t room = m_buf.size() - 1 - m_len;
+    if (m_len >= capacity())
+        m_buf.resize((capacity() * 2) + 1 + kPadding);
+    std::size_t room = capacity() - m_len;
     std::size_t got = m_file ? std::fread(m_buf.data() + m_len, 1, room, m_file) : 0;
     if (got == 0) {
         m_eof = true;

@@ -11,6 +11,9 @@
 class LineReader {
 public:
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+    // Readable bytes behind the '\n' that ends each line, for scanners that
+    // read ahead in blocks.
+    static constexpr std::size_t kPadding = 16;
 
     // Reads from the open file, which stays the caller's.
     explicit LineReader(std::FILE* file, std::size_t blockSize = kBlockSize);
@@ -25,9 +28,11 @@ public:
 
 private:
     bool refill();
+    std::size_t capacity() const { return m_buf.size() - 1 - kPadding; }
 
     std::FILE* m_file;
-    std::vector<char> m_buf; // one byte more than the data, for the last '\n'
+    // The data, one byte for a last line's '\n', then the padding.
+    std::vector<char> m_buf;
     std::size_t m_pos = 0;   // first unconsumed byte
     std::size_t m_len = 0;   // end of the data read
     std::size_t m_block;

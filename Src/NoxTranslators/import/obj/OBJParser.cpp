@@ -89,27 +89,28 @@ constexpr int conversionsOf(int format)
     return format == 1 ? 4 : format == 8 ? 2 : 3;
 }
 
+// The text is the reader's: padded behind its end.
 int scanVertex(const char* p, const char* end, int format, int vals[3], char& behind, const char*& next)
 {
-    p = objscan::scanInt(p, end, vals[0]);
+    p = objscan::scanIntPadded(p, end, vals[0]);
     if (!p)
         return 0;
     int n = 1;
     switch (format) {
     case 1: // v/vt/vn
-        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[1])))
+        if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
-        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[2])))
+        if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[2])))
             return 2;
         n = 3;
         break;
     case 2: // v//vn
-        if (end - p < 2 || p[0] != '/' || p[1] != '/' || !(p = objscan::scanInt(p + 2, end, vals[2])))
+        if (end - p < 2 || p[0] != '/' || p[1] != '/' || !(p = objscan::scanIntPadded(p + 2, end, vals[2])))
             return 1;
         n = 2;
         break;
     case 4: // v/vt
-        if (p >= end || *p != '/' || !(p = objscan::scanInt(p + 1, end, vals[1])))
+        if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
         n = 2;
         break;
@@ -349,7 +350,7 @@ void OBJParser::handleLine(int keyword)
     switch (keyword) {
     case kV: {
         float f[4];
-        int n = objscan::scanFloats(rest, end, f, 4);
+        int n = objscan::scanFloats<true>(rest, end, f, 4);
         if (n == 3)
             m_data->addVertex(f[0], f[1], f[2]);
         else if (n == 4)
@@ -360,7 +361,7 @@ void OBJParser::handleLine(int keyword)
     }
     case kVt: {
         float f[3];
-        int n = objscan::scanFloats(rest, end, f, 3);
+        int n = objscan::scanFloats<true>(rest, end, f, 3);
         if (n == 3)
             m_data->addTextCoord(f[0], f[1], f[2]);
         else if (n == 2)
@@ -375,7 +376,7 @@ void OBJParser::handleLine(int keyword)
     }
     case kVn: {
         float f[3];
-        if (objscan::scanFloats(rest, end, f, 3) == 3)
+        if (objscan::scanFloats<true>(rest, end, f, 3) == 3)
             m_data->addVertexNormal(f[0], f[1], f[2]);
         else
             m_error = true;

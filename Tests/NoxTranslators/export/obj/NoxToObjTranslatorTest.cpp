@@ -281,7 +281,7 @@ TEST(NoxToObjTranslator, PlainFaceSetWithPerPointNormals)
     const float n[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
     const int faceLoops[2] = {0, 1}, loops[2] = {0, 4}, corners[4] = {0, 1, 2, 3};
     const Exported e = exportObj([&](NoxToObjTranslator& w) {
-        EXPECT_TRUE(w.faceSet(4, p, 2, faceLoops, 2, loops, 4, corners, 4, reinterpret_cast<const int*>(n), 0,
+        EXPECT_TRUE(w.faceSet(4, p, 2, faceLoops, 2, loops, 4, corners, 4, n, 0,
                               nullptr, 0, nullptr));
         EXPECT_TRUE(w.faceSet(4, p, 2, faceLoops, 2, loops, 4, corners, 0, nullptr, 0, nullptr, 0, nullptr));
         const int bad[4] = {0, 1, 2, 4};

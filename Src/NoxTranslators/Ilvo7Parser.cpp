@@ -1,0 +1,977 @@
+// Control flow of the native reader: opening, the header, record framing,
+// dispatch, nesting and the bounded field readers every record uses.
+#include "Ilvo7Parser.h"
+
+#include "Ilvo7Tags.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+namespace T = Ilvo7Tag;
+
+bool Ilvo7Parser::m_forceSMLibTesselation = false;
+
+namespace {
+
+bool sameTag(const char* a, const char* b)
+{
+    return std::memcmp(a, b, 8) == 0;
+}
+
+bool sameTag(const std::string& a, const char* b)
+{
+    return a.size() == 8 && sameTag(a.data(), b);
+}
+
+bool isContainerTag(const char* t)
+{
+    for (const char* c : {T::kGroupU2, T::kGroup, T::kGroupU, T::kShapeU2, T::kShape, T::kShapeU, T::kInstU2, T::kInst,
+                          T::kInstU, T::kCtrl, T::kBeginDGGeom})
+        if (sameTag(t, c))
+            return true;
+    return false;
+}
+
+bool isLayerTag(const std::string& t)
+{
+    return sameTag(t, T::kLayer) || sameTag(t, T::kLayer2) || sameTag(t, T::kLayerU2) || sameTag(t, T::kLayerU);
+}
+
+} // namespace
+
+Ilvo7Parser::Ilvo7Parser(Ilvo7Format& format) : m_format(format), m_target(&format)
+{
+    setClearText(false);
+    setNativeByteOrder(false);
+}
+
+Ilvo7Parser::~Ilvo7Parser() = default;
+
+void Ilvo7Parser::resetState()
+{
+    m_target = &m_format;
+    m_limit = 0;
+    m_recEnd = 0;
+    m_recSize = 0;
+    m_opEnd = 0;
+    m_opKind = OpKind::EndOfFile;
+    m_lastWasEndTag = false;
+    m_stop = false;
+    m_cancelled = false;
+    m_atLineStart = false;
+    m_depth = 0;
+    m_hasPending = false;
+    m_truncated = false;
+}
+
+// Opening ------------------------------------------------------------------
+
+bool Ilvo7Parser::parseFile(const char* path, int, int)
+{
+    resetState();
+    if (!path)
+        return onError(kMsgCannotOpen);
+    // The directory part is never longer than the path itself.
+    std::vector<char> dir(std::strlen(path) + 1, '\0');
+    bool asNox = false;
+    if (!openFile(path, ".mrv", dir.data(), "rb", false) && !openFile(path, ".tvx", dir.data(), "rb", false)) {
+        if (!openFile(path, ".nox", dir.data(), "rb", false))
+            return onError(kMsgCannotOpen);
+        asNox = true;
+    }
+    return parseOpened(asNox, dir.data());
+}
+
+bool Ilvo7Parser::parseBuffer(const void* data, std::size_t size, bool asNox)
+{
+    resetState();
+    if (!openBuffer(data, size, false))
+        return onError(kMsgCannotOpen);
+    return parseOpened(asNox, "");
+}
+
+bool Ilvo7Parser::parseOpened(bool openedAsNox, const char* dir)
+{
+    if (!readHeader()) {
+        closeFile();
+        return false;
+    }
+    m_version = readInt();
+    m_readError = false; // a header cut short reads as an empty file
+    if (openedAsNox && m_version < 700) {
+        closeFile();
+        return onError(kMsgTooOld);
+    }
+    m_format.setPath(KString::fromUtf8(dir));
+    m_limit = fileLength();
+    while (!readNode(T::kEof)) {
+    }
+    return finish();
+}
+
+bool Ilvo7Parser::finish()
+{
+    if (m_truncated && !getErrorMessage())
+        onError(kMsgNotValid);
+    const bool failed = getErrorMessage() != nullptr;
+    closeFile();
+    return !failed;
+}
+
+bool Ilvo7Parser::getFileInfo(const char* path, int& version, std::string& a, std::string& b, std::string& c)
+{
+    resetState();
+    if (!path || !openFile(path, ".nox", nullptr, "rb", false))
+        return onError(kMsgCannotOpen);
+    if (!readHeader()) {
+        closeFile();
+        return false;
+    }
+    version = readInt();
+    m_readError = false;
+    m_limit = fileLength();
+    std::string tag;
+    for (;;) {
+        readOp(tag);
+        if (m_opKind != OpKind::Record)
+            break;
+        if (sameTag(tag, T::kInfo)) {
+            m_recEnd = m_opEnd;
+            std::string x = readName();
+            std::string y = readName();
+            std::string z = readName();
+            if (fieldsOk()) {
+                a = std::move(x);
+                b = std::move(y);
+                c = std::move(z);
+            }
+            break;
+        }
+        m_recEnd = m_opEnd;
+        skipToRecordEnd();
+    }
+    return finish();
+}
+
+bool Ilvo7Parser::haveLayers(const char* path, int, int)
+{
+    resetState();
+    if (!path)
+        return false;
+    if (!openFile(path, ".mrv", nullptr, "rb", false) && !openFile(path, ".tvx", nullptr, "rb", false) &&
+        !openFile(path, ".nox", nullptr, "rb", false))
+        return false;
+    if (!readHeader()) {
+        closeFile();
+        return false;
+    }
+    const int version = readInt();
+    m_readError = false;
+    if (version < 700) {
+        closeFile();
+        return false;
+    }
+    m_limit = fileLength();
+    std::string tag;
+    readOp(tag);
+    if (m_opKind == OpKind::Record && sameTag(tag, T::kInfo)) {
+        m_recEnd = m_opEnd;
+        readName();
+        readName();
+        readName();
+        if (fieldsOk())
+            skipToRecordEnd();
+        readOp(tag);
+    }
+    bool result = false;
+    if (m_opKind == OpKind::Record && isLayerTag(tag)) {
+        const std::string first = tag;
+        m_recEnd = m_opEnd;
+        skipToRecordEnd();
+        readOp(tag);
+        result = m_opKind == OpKind::Record && tag == first;
+    }
+    return finish() && result;
+}
+
+// Framing ------------------------------------------------------------------
+
+bool Ilvo7Parser::fail()
+{
+    m_stop = true;
+    if (!getErrorMessage())
+        onError(kMsgNotValid);
+    return false;
+}
+
+bool Ilvo7Parser::fieldsOk()
+{
+    if (getErrorMessage()) {
+        m_stop = true;
+        return false;
+    }
+    // Only a damaged file makes a field unreadable: the budget keeps binary
+    // reads inside the file, and clear text stops at tags.
+    if (hasReadError())
+        return fail();
+    return true;
+}
+
+bool Ilvo7Parser::enterNested()
+{
+    if (++m_depth > kMaxDepth)
+        return fail();
+    return true;
+}
+
+void Ilvo7Parser::skipToRecordEnd()
+{
+    if (!m_clearText && !m_stop && tell() < m_recEnd)
+        seek(m_recEnd);
+}
+
+// Clear text has no sizes: a tag begins a line, and continuation lines
+// (arrays) begin with a brace. Whatever a reader left on its record's
+// lines, an unknown tag included, is discarded up to the next tag line.
+bool Ilvo7Parser::clearTextNextTag()
+{
+    int c;
+    if (!m_atLineStart) {
+        do
+            c = getc_();
+        while (c != '\n' && c != EOF);
+        if (c == EOF)
+            return false;
+    }
+    m_atLineStart = false;
+    for (;;) {
+        c = getc_();
+        if (c == EOF)
+            return false;
+        if (c >= 'A' && c <= 'Z') {
+            ungetc_(c);
+            return true;
+        }
+        while (c != '\n' && c != EOF)
+            c = getc_();
+        if (c == EOF)
+            return false;
+    }
+}
+
+// True when the record's line ends before the next field: the field is
+// missing and reads as zero (the next line is a tag). The end of the file
+// inside a record is a truncated file.
+bool Ilvo7Parser::clearTextFieldMissing()
+{
+    if (m_atLineStart || m_stop)
+        return true;
+    int c;
+    do
+        c = getc_();
+    while (c == ' ' || c == '\t' || c == '\r');
+    if (c == EOF) {
+        fail();
+        return true;
+    }
+    if (c != '\n') {
+        ungetc_(c);
+        return false;
+    }
+    const int d = getc_();
+    if (d == EOF) {
+        fail();
+        return true;
+    }
+    ungetc_(d);
+    if (d >= 'A' && d <= 'Z') {
+        m_atLineStart = true;
+        return true;
+    }
+    ungetc_('\n');
+    return false;
+}
+
+int Ilvo7Parser::readOp(std::string& tag)
+{
+    tag.assign(T::kEof, 8);
+    m_opKind = OpKind::EndOfFile;
+    if (m_hasPending) {
+        m_hasPending = false;
+        tag.assign(m_pendingTag, 8);
+        m_opKind = OpKind::Record;
+        m_opEnd = m_pendingEnd;
+        return int(m_opEnd - tell());
+    }
+    if (m_stop || getErrorMessage()) {
+        m_stop = true;
+        return 0;
+    }
+    if (!m_clearText && tell() >= m_limit) {
+        // The container's content is over (at top level: the file's).
+        if (m_limit < fileLength())
+            m_opKind = OpKind::EndOfContainer;
+        else
+            endOfFile();
+        return 0;
+    }
+    if (m_cancelled || !updateProgressBar(int(std::min<std::int64_t>(tell(), INT_MAX)))) {
+        m_cancelled = true;
+        m_stop = true;
+        return 0;
+    }
+    char t[8];
+    const bool readErrorBefore = m_readError;
+    if (m_clearText) {
+        if (!clearTextNextTag() || rawRead(t, 8) != 8) {
+            m_readError = readErrorBefore; // no tag: the end, not a damaged field
+            endOfFile();
+            return 0;
+        }
+        tag.assign(t, 8);
+        if (sameTag(t, T::kEof)) {
+            m_stop = true;
+            return 0;
+        }
+        m_opKind = OpKind::Record;
+        m_opEnd = 0;
+        return 0;
+    }
+    const std::int64_t left = m_limit - tell();
+    if (left < 8) {
+        if (m_limit < fileLength())
+            fail(); // a record cannot start this close to its container's end
+        endOfFile();
+        return 0;
+    }
+    if (rawRead(t, 8) != 8) {
+        m_readError = readErrorBefore;
+        endOfFile();
+        return 0;
+    }
+    tag.assign(t, 8);
+    if (sameTag(t, T::kEof)) {
+        m_stop = true;
+        return 0;
+    }
+    if (left < 12) {
+        fail();
+        return 0;
+    }
+    const std::int32_t size = readInt();
+    if (size < 0) {
+        fail();
+        return 0;
+    }
+    std::int64_t end = tell() + size;
+    if (end > m_limit) {
+        // A container cut off by the end of the file still gets its
+        // present records and its closing callback; the read then fails.
+        // Anything else running past its container is corrupt.
+        if (m_limit < fileLength() || !isContainerTag(t)) {
+            fail();
+            return 0;
+        }
+        end = m_limit;
+        m_truncated = true;
+    }
+    m_opKind = OpKind::Record;
+    m_opEnd = end;
+    return int(end - tell());
+}
+
+void Ilvo7Parser::endOfFile()
+{
+    // The end of the file while a container or counted record waits for
+    // more is a truncated file; at the top level a missing end marker is
+    // tolerated.
+    if (m_depth > 0 && !m_cancelled && !m_stop)
+        m_truncated = true;
+    m_stop = true;
+}
+
+bool Ilvo7Parser::readNode(const char* endTag)
+{
+    std::string tag;
+    readOp(tag);
+    m_lastWasEndTag = false;
+    if (m_opKind != OpKind::Record)
+        return true;
+    const std::int64_t end = m_opEnd;
+    m_recEnd = end;
+    if (sameTag(tag, endTag)) {
+        m_lastWasEndTag = true;
+        skipToRecordEnd();
+        return true;
+    }
+    if (const TagEntry* e = lookupTag(tag.data())) {
+        m_recSize = m_clearText ? 0 : end - tell();
+        (this->*(e->read))();
+        fieldsOk();
+        m_recEnd = end;
+        skipToRecordEnd();
+        return e->end;
+    }
+    // Unknown (or an END record outside its loop): binary skips it by its
+    // size; clear text drops its lines at the next tag.
+    skipToRecordEnd();
+    return false;
+}
+
+// A container's records end at its declared end; its END record follows.
+void Ilvo7Parser::readNested(const char* endTag)
+{
+    const std::int64_t end = m_recEnd;
+    const bool binary = !m_clearText;
+    if (enterNested()) {
+        const std::int64_t saved = m_limit;
+        if (binary)
+            m_limit = end;
+        while (!readNode(endTag)) {
+        }
+        m_limit = saved;
+    }
+    leaveNested();
+    const bool sawEndTag = m_lastWasEndTag;
+    if (m_stop || m_clearText)
+        return;
+    if (sawEndTag) {
+        m_recEnd = end;
+        skipToRecordEnd();
+        return;
+    }
+    expectEnd(endTag);
+}
+
+void Ilvo7Parser::expectEnd(const char* endTag)
+{
+    std::string tag;
+    readOp(tag);
+    if (m_opKind != OpKind::Record)
+        return;
+    if (sameTag(tag, endTag)) {
+        m_recEnd = m_opEnd;
+        skipToRecordEnd();
+        return;
+    }
+    // Not ours: the enclosing loop reads it.
+    m_hasPending = true;
+    std::memcpy(m_pendingTag, tag.data(), 8);
+    m_pendingEnd = m_opEnd;
+}
+
+// Records that follow a closed leaf and belong to it, by count.
+void Ilvo7Parser::readFollowOn(std::int64_t count)
+{
+    skipToRecordEnd();
+    if (enterNested()) {
+        for (std::int64_t i = 0; i < count && !m_stop; ++i)
+            if (readNode(T::kEof))
+                break;
+    }
+    leaveNested();
+}
+
+bool Ilvo7Parser::readBareName(std::string& out)
+{
+    out.clear();
+    if (m_stop)
+        return false;
+    if (!m_clearText) {
+        // Bare names lie between records, inside the enclosing container.
+        m_recEnd = m_limit;
+        if (room() < 4)
+            return false;
+    } else if (clearTextFieldMissing()) {
+        return false;
+    }
+    out = readName();
+    return fieldsOk();
+}
+
+void Ilvo7Parser::readParamEntries(std::int64_t count, int recordsPerEntry)
+{
+    skipToRecordEnd();
+    if (enterNested()) {
+        bool ended = false;
+        for (std::int64_t i = 0; i < count && !ended && !m_stop; ++i) {
+            std::string name;
+            if (!readBareName(name))
+                break;
+            m_target->setName(name.c_str());
+            for (int r = 0; r < recordsPerEntry && !ended; ++r)
+                ended = readNode(T::kEof);
+        }
+        if (!ended)
+            readNode(T::kEof); // the closing record
+    }
+    leaveNested();
+}
+
+// Fields -------------------------------------------------------------------
+
+std::int64_t Ilvo7Parser::room() const
+{
+    return m_recEnd - tell();
+}
+
+bool Ilvo7Parser::haveField(std::int64_t bytes)
+{
+    if (m_stop)
+        return false;
+    if (m_clearText)
+        return !clearTextFieldMissing();
+    return room() >= bytes;
+}
+
+std::int32_t Ilvo7Parser::fInt()
+{
+    return haveField(4) ? readInt() : 0;
+}
+
+std::uint32_t Ilvo7Parser::fULong()
+{
+    return haveField(4) ? readULong() : 0;
+}
+
+float Ilvo7Parser::fFloat()
+{
+    return haveField(4) ? readFloat() : 0.0f;
+}
+
+// Clear text braces arrays ("\n{ " ... "} "); fixed groups may come either
+// way. Only a brace that is next, on this line or at the start of the next,
+// is taken, so a missing one never swallows the newline before a tag.
+bool Ilvo7Parser::clearTextOpenBrace()
+{
+    int c;
+    do
+        c = getc_();
+    while (c == ' ' || c == '\t' || c == '\r');
+    if (c == '{')
+        return true;
+    if (c == '\n') {
+        const int d = getc_();
+        if (d == '{')
+            return true;
+        ungetc_(d);
+    }
+    ungetc_(c);
+    return false;
+}
+
+template <class W>
+void Ilvo7Parser::clearTextElements(W* out, std::int64_t n, Element kind)
+{
+    const bool braced = clearTextOpenBrace();
+    for (std::int64_t i = 0; i < n && !hasReadError(); ++i) {
+        switch (kind) {
+        case Element::Int: out[i] = W(readInt()); break;
+        case Element::Float: out[i] = W(readFloat()); break;
+        case Element::IntAsULong: out[i] = W(std::uint32_t(readInt())); break;
+        }
+    }
+    if (braced)
+        skipBrace('}');
+}
+
+void Ilvo7Parser::fFloats(float* out, int n)
+{
+    std::fill(out, out + n, 0.0f);
+    if (m_clearText) {
+        if (!clearTextFieldMissing())
+            clearTextElements(out, n, Element::Float);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fFloat();
+}
+
+void Ilvo7Parser::fInts(std::int32_t* out, int n)
+{
+    std::fill(out, out + n, 0);
+    if (m_clearText) {
+        if (!clearTextFieldMissing())
+            clearTextElements(out, n, Element::Int);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fInt();
+}
+
+std::int64_t Ilvo7Parser::fCount()
+{
+    const std::int64_t n = fInt();
+    if (n < 0) {
+        fail();
+        return 0;
+    }
+    return n;
+}
+
+// Whether n elements are there to read; a count the record (or the file)
+// cannot hold fails the read.
+bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
+{
+    if (m_stop)
+        return false;
+    if (n < 0 || n > INT_MAX)
+        return fail();
+    if (!m_clearText)
+        return n * elemSize <= room() || fail();
+    if (clearTextFieldMissing())
+        return n == 0 || fail();
+    if (!checkCount(n, elemSize)) {
+        m_stop = true;
+        return false;
+    }
+    return true;
+}
+
+// Binary arrays go through the file layer in one block.
+template <class W, class BinaryRead>
+std::unique_ptr<W[]> Ilvo7Parser::elements(std::int64_t n, Element kind, BinaryRead&& binaryRead)
+{
+    if (!elementsFit(n, 4))
+        return nullptr;
+    if (!m_clearText)
+        return std::unique_ptr<W[]>(binaryRead(int(n)));
+    std::unique_ptr<W[]> out(n ? new W[std::size_t(n)]() : nullptr);
+    clearTextElements(out.get(), n, kind);
+    return out;
+}
+
+std::unique_ptr<float[]> Ilvo7Parser::fFloatElements(std::int64_t n)
+{
+    return elements<float>(n, Element::Float, [this](int k) { return readFloats(k); });
+}
+
+std::unique_ptr<std::int32_t[]> Ilvo7Parser::fIntElements(std::int64_t n)
+{
+    return elements<std::int32_t>(n, Element::Int, [this](int k) { return readIndices(k); });
+}
+
+std::unique_ptr<double[]> Ilvo7Parser::fDoubleElements(std::int64_t n)
+{
+    return elements<double>(n, Element::Float, [this](int k) { return readDoubleAsFloats(k); });
+}
+
+std::unique_ptr<std::uint32_t[]> Ilvo7Parser::fULongElements(std::int64_t n)
+{
+    return elements<std::uint32_t>(n, Element::IntAsULong, [this](int k) { return readLongAsIndices(k); });
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fPoints()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(3 * n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fUVs()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(2 * n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fFloatArray()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::IntArray Ilvo7Parser::fIntArray()
+{
+    IntArray a;
+    const std::int64_t n = fCount();
+    a.v = fIntElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::DoubleArray Ilvo7Parser::fDoubleArray()
+{
+    DoubleArray a;
+    const std::int64_t n = fCount();
+    a.v = fDoubleElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::ULongArray Ilvo7Parser::fULongArray()
+{
+    ULongArray a;
+    const std::int64_t n = fCount();
+    a.v = fULongElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+// A count, then that many raw bytes (packed flags, streams, pixels); in clear
+// text the bytes start after the blank that ends the count.
+Ilvo7Parser::ByteArray Ilvo7Parser::fBytes()
+{
+    ByteArray a;
+    if (!haveField(4))
+        return a;
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
+        fail();
+        return a;
+    }
+    skipCountSeparator();
+    a.v.resize(std::size_t(n));
+    rawRead(a.v.data(), a.v.size());
+    a.n = int(n);
+    return a;
+}
+
+std::string Ilvo7Parser::readName()
+{
+    std::string s;
+    if (!haveField(4))
+        return s;
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
+        fail();
+        return s;
+    }
+    skipCountSeparator();
+    s.resize(std::size_t(n));
+    rawRead(s.data(), s.size());
+    return s;
+}
+
+KString Ilvo7Parser::readNameUnicode()
+{
+    if (!haveField(4))
+        return KString();
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && 2 * n > room())) {
+        fail();
+        return KString();
+    }
+    skipCountSeparator();
+    std::unique_ptr<char16_t[]> s(readWString(int(n)));
+    if (!s) {
+        fail();
+        return KString();
+    }
+    return KString(s.get(), std::size_t(n));
+}
+
+KString Ilvo7Parser::readNameUnicode2()
+{
+    if (!haveField(4))
+        return KString();
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && 2 * n > room())) {
+        fail();
+        return KString();
+    }
+    skipCountSeparator();
+    std::unique_ptr<char16_t[]> s(readWString2(int(n)));
+    if (!s) {
+        fail();
+        return KString();
+    }
+    return KString(s.get(), std::size_t(n));
+}
+
+// Dispatch -----------------------------------------------------------------
+
+// The five tables of the format are disjoint, so one sorted table serves;
+// tags without a reader (END records outside their loop, "TEXTIMG ") are
+// absent and skipped by their size. The tests of the dispatch that are not
+// table entries are entries too.
+const Ilvo7Parser::TagEntry* Ilvo7Parser::lookupTag(const char* tag8)
+{
+    using P = Ilvo7Parser;
+    static const TagEntry kEntries[] = {
+        // first table
+        {T::kInfo, &P::readInfo, false},
+        {T::kClearText, &P::readClearText, false},
+        // second table
+        {T::kLayerU2, &P::readLayerInfo, false},
+        {T::kLayerU, &P::readLayerInfoUOld, false},
+        {T::kLayer2, &P::readLayerInfoAscii, false},
+        {T::kLayer, &P::readLayerInfoAscii, false},
+        {T::kGroupU2, &P::readGroup, false},
+        {T::kGroupU, &P::readGroupUOld, false},
+        {T::kGroup, &P::readGroupAscii, false},
+        {T::kCtrl, &P::readCtrl, false},
+        {T::kInstU2, &P::readInstance, false},
+        {T::kInstU, &P::readInstanceUOld, false},
+        {T::kInst, &P::readInstanceAscii, false},
+        {T::kInstIndex, &P::readInstanceIndex, false},
+        {T::kShapeU2, &P::readShape, false},
+        {T::kShapeU, &P::readShapeUOld, false},
+        {T::kShape, &P::readShapeAscii, false},
+        {T::kTransform, &P::readTransform, false},
+        {T::kCamera, &P::readCameraOld, false},
+        {T::kCameraU, &P::readCameraUOld, false},
+        {T::kCameraU2, &P::readCamera, false},
+        {T::kCamera2, &P::readCameraAscii, false},
+        {T::kView, &P::readViewOld, false},
+        {T::kView2, &P::readView, false},
+        {T::kInvisible, &P::readInvisible, false},
+        {T::kLocked, &P::readLocked, false},
+        // third table
+        {T::kLayerNum, &P::readLayer, false},
+        {T::kPlSet, &P::readPlSet, false},
+        {T::kFaceSet, &P::readFaceSet, false},
+        {T::kFaceSetUVW, &P::readFaceSetUVW, false},
+        {T::kQuadMesh, &P::readQuadMesh, false},
+        {T::kQuadMeshUVW, &P::readQuadMeshUVW, false},
+        {T::kQuadWire, &P::readQuadWire, false},
+        {T::kNurbsCurve, &P::readNurbsCurve, false},
+        {T::kNurbsSurface, &P::readNurbsSurf, false},
+        {T::kBrepExt, &P::readBrepExtOLD, false},
+        {T::kBrepExt2, &P::readBrepExtOLD2, false},
+        {T::kBrepExt3, &P::readBrepExtOLD3, false},
+        {T::kBrepExt4, &P::readBrepExt, false},
+        {T::kNurbsCurveExt, &P::readNurbsCurveExt, false},
+        {T::kBrep, &P::readBrepOLD, false},
+        {T::kBrep2, &P::readBrepOLD2, false},
+        {T::kIwBrep3, &P::readIwBrep, false},
+        {T::kBrep3, &P::readBrep, false},
+        {T::kIwBrep2, &P::readIwBrepOLD2, false},
+        {T::kIwBrep, &P::readIwBrepOLD, false},
+        {T::kBrepNurbsSurface, &P::readBrepNurbsSurf, false},
+        {T::kTrims, &P::readBeginTrims, false},
+        {T::kEndTrims, &P::readEndTrims, false},
+        {T::kTrimLoop, &P::readTrimLoop, false},
+        {T::kTrimCurve, &P::readTrimCurve, false},
+        {T::kEndBrep, &P::readEndBrep, false},
+        {T::kConvert2Nurbs, &P::readConvert2Nurbs, false},
+        {T::kArcCSA, &P::readArcCSAOld, false},
+        {T::kArcCSA2, &P::readArcCSA, false},
+        {T::kArcSEI, &P::readArcSEI, false},
+        {T::kArcSET, &P::readArcSET, false},
+        {T::kBend, &P::readBendOld, false},
+        {T::kBend2, &P::readBend, false},
+        {T::kBoolOps, &P::readBoolOps, false},
+        {T::kBump, &P::readBump, false},
+        {T::kCircle, &P::readCircle, false},
+        {T::kCone, &P::readCone, false},
+        {T::kDoubleSweep, &P::readDoubleSweepOld, false},
+        {T::kDoubleSweep2, &P::readDoubleSweep, false},
+        {T::kExtrude, &P::readExtrCurve, false},
+        {T::kGordon, &P::readGordon, false},
+        {T::kMakeManifold, &P::readMakeManifold, false},
+        {T::kNffd, &P::readNFFD, false},
+        {T::kNSided, &P::readNsided, false},
+        {T::kRuled, &P::readRuledOld, false},
+        {T::kRuled2, &P::readRuledOld2, false},
+        {T::kRuled3, &P::readRuled, false},
+        {T::kSoften, &P::readSoften, false},
+        {T::kSmoothCurve, &P::readSmoothCurve, false},
+        {T::kSmoothSurface, &P::readSmoothSurf, false},
+        {T::kFilletSurface, &P::readFilletSurf, false},
+        {T::kSpherize, &P::readSpherize, false},
+        {T::kSweep, &P::readSweepCurve, false},
+        {T::kThick, &P::readThick, false},
+        {T::kTextU2, &P::readText, false},
+        {T::kTextU, &P::readTextUOld, false},
+        {T::kText, &P::readTextAscii, false},
+        {T::kWrap, &P::readWrap, false},
+        {T::kMatTextU, &P::readMaterial, false},
+        {T::kMaterial, &P::readMaterialOld, false},
+        {T::kMatText, &P::readMaterialOld2, false},
+        {T::kLinkId, &P::readLinkID, false},
+        {T::kMatName, &P::readMaterialName, false},
+        {T::kTexImageA, &P::readTextureImage, false},
+        {T::kTexture, &P::readTexture, false},
+        {T::kMapping, &P::readMapping, false},
+        {T::kTexAlgo2D, &P::readTextureAlgo2D, false},
+        {T::kTexAlgo3D, &P::readTextureAlgo3D, false},
+        {T::kTexColormap, &P::readColormap, false},
+        {T::kTypeName, &P::readShapeType, false},
+        {T::kBeginParam2, &P::readBeginParam, false},
+        {T::kBeginParamOld2, &P::readBeginParamOld2, false},
+        {T::kBeginParamOld, &P::readBeginParamOld, false},
+        {T::kEndParam, &P::readEndParam, false},
+        {T::kParamProperty, &P::readParamProperty, false},
+        {T::kParamAngle, &P::readAngleParam, false},
+        {T::kParamBool, &P::readBoolParam, false},
+        {T::kParamEnum, &P::readBeginEnumParam, false},
+        {T::kParamEndEnum, &P::readEndEnumParam, false},
+        {T::kParamFloat, &P::readFloatParam, false},
+        {T::kParamInt, &P::readIntParam, false},
+        {T::kParamDistance, &P::readDistParam, false},
+        {T::kParamSweepScale, &P::readSweepScaleParam, false},
+        {T::kParamPoint, &P::readPointParam, false},
+        {T::kParamString, &P::readStringParam, false},
+        {T::kParamVectOld, &P::readVectParamOld, false},
+        {T::kParamVectorOld2, &P::readVectParamOld2, false},
+        {T::kParamVector2, &P::readVectParam, false},
+        {T::kParamTangent, &P::readTangParam, false},
+        {T::kParamFloatArray, &P::readFloatArrayParam, false},
+        {T::kSubSelection, &P::readSubSelection, false},
+        {T::kEndSubSelection, &P::readEndSubSelection, false},
+        {T::kMemoSelect, &P::readMemoSelectEntry, false},
+        {T::kEndMemoSelect, &P::readEndMemoSelectEntry, false},
+        {T::kSelect, &P::readSelection, false},
+        {T::kMeasure2, &P::readMeasure, false},
+        {T::kMeasure, &P::readMeasureAny, false},
+        {T::kGridTextures, &P::readGridTextures, false},
+        {T::kBeginDGGeom, &P::readBeginDGGeom, false},
+        // fourth table
+        {T::kEndDGGeom, &P::readEndDGGeom, false},
+        {T::kBuildErrors, &P::readBuildErrors, false},
+        {T::kBuildWarnings, &P::readBuildWarnings, false},
+        {T::kMatId, &P::readMatId, false},
+        {T::kMatItemU2, &P::readMatItem, false},
+        {T::kMatItemU, &P::readMatItemUOld, false},
+        {T::kMatItem, &P::readMatItemAscii, false},
+        {T::kTexItem3, &P::readTexItem, false},
+        {T::kTexItem, &P::readTexItemOLD, false},
+        {T::kTexItem2, &P::readTexItemOLD2, false},
+        {T::kImageFileItemU2, &P::readImageFileItem, false},
+        {T::kImageFileItemU, &P::readImageFileItemUOld, false},
+        {T::kImageFileItem, &P::readImageFileItemAscii, false},
+        {T::kImageBitmapItem, &P::readImageBitmapDropped, false},
+        // fifth table
+        {T::kFaceSetIndexedUVs, &P::readFaceSetIndexedUVs, false},
+        {T::kMatDomainU2, &P::readMaterialDomain, false},
+        {T::kMatDomainU, &P::readMaterialDomainUOld, false},
+        {T::kMatDomain, &P::readMaterialDomainAscii, false},
+        {T::kFaceDomain, &P::readFaceDomain, false},
+        {T::kSymmetry2, &P::readSymmetryCacheData, false},
+        {T::kSymmetry, &P::readSymmetryCacheDataOLD, false},
+        {T::kCCPoints, &P::readCatmullClarkPointsDisp, false},
+        {T::kCCPacked, &P::readCatmullClarkPackedPointsDisp, false},
+    };
+    constexpr std::size_t kCount = sizeof kEntries / sizeof kEntries[0];
+    struct Keyed {
+        std::uint64_t key;
+        const TagEntry* entry;
+    };
+    auto keyOf = [](const char* t) {
+        std::uint64_t k = 0;
+        for (int i = 0; i < 8; ++i)
+            k = (k << 8) | (unsigned char)t[i];
+        return k;
+    };
+    static const std::array<Keyed, kCount> kSorted = [&] {
+        std::array<Keyed, kCount> s{};
+        for (std::size_t i = 0; i < kCount; ++i)
+            s[i] = {keyOf(kEntries[i].tag), &kEntries[i]};
+        std::sort(s.begin(), s.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        return s;
+    }();
+    const std::uint64_t k = keyOf(tag8);
+    auto it = std::lower_bound(kSorted.begin(), kSorted.end(), k,
+                               [](const Keyed& a, std::uint64_t v) { return a.key < v; });
+    return it != kSorted.end() && it->key == k ? it->entry : nullptr;
+}

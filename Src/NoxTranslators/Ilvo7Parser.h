@@ -1,0 +1,351 @@
+// Reader of native version-7 scene files (binary or clear text, magics
+// "MORV", "TARV", "ILVO"): calls the Ilvo7Format callbacks of the object it
+// was built on, in file order.
+//
+// The file is hostile. In binary every record is read inside its declared
+// size: a child cannot end past its container, a leaf's reader cannot pass
+// its end (missing trailing fields read as zero, extra bytes are skipped),
+// and a size that is negative or too large fails the read with
+// "Not a valid file\n". Counted follow-on records stop at the end of the
+// file, at the end of their container and on cancel; nesting is capped.
+#pragma once
+
+#include "Ilvo7Format.h"
+#include "IlvoFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Ilvo7Parser : public IlvoFile {
+public:
+    static constexpr const char* kMsgTooOld = "Too old file, use Ilvo6Parser to read it\n";
+    // Deeper nesting of containers and counted records is a corrupt file.
+    static constexpr int kMaxDepth = 1000;
+
+    explicit Ilvo7Parser(Ilvo7Format& format);
+    ~Ilvo7Parser() override;
+
+    // Tries path with ".mrv", ".tvx" and ".nox", in that order; a file opened
+    // as ".nox" must be of version 700 or later. True also when the progress
+    // callback cancelled the read (what was read so far stays).
+    bool parseFile(const char* path, int = 0, int = 0);
+    // The same on bytes in memory (tests, fuzzing); asNox applies the
+    // version rule of ".nox" files. The path given to the format is empty.
+    bool parseBuffer(const void* data, std::size_t size, bool asNox = false);
+    // The version and the three strings of the "INFO    " record.
+    bool getFileInfo(const char* path, int& version, std::string& a, std::string& b, std::string& c);
+    // Whether the file starts (after its "INFO    ") with two layer records of
+    // the same tag; files older than version 700 have none.
+    bool haveLayers(const char* path, int = 0, int = 0);
+
+    static void forceSMLibTesselation(bool on) { m_forceSMLibTesselation = on; }
+    static bool isSMLibTesselationForced() { return m_forceSMLibTesselation; }
+
+    int getVersion() const { return m_version; }
+
+    using ReadFunction = void (Ilvo7Parser::*)();
+    struct TagEntry {
+        const char* tag;
+        ReadFunction read;
+        bool end;
+    };
+
+private:
+    // What the last readOp met.
+    enum class OpKind { Record, EndOfFile, EndOfContainer };
+
+    struct FloatArray {
+        int n = 0;
+        std::unique_ptr<float[]> v;
+        const float* get() const { return v.get(); }
+    };
+    struct IntArray {
+        int n = 0;
+        std::unique_ptr<std::int32_t[]> v;
+        const int* get() const { return v.get(); }
+    };
+    struct DoubleArray {
+        int n = 0;
+        std::unique_ptr<double[]> v;
+        const double* get() const { return v.get(); }
+    };
+    struct ULongArray {
+        int n = 0;
+        std::unique_ptr<std::uint32_t[]> v;
+        const std::uint32_t* get() const { return v.get(); }
+    };
+    struct ByteArray {
+        int n = 0;
+        std::vector<unsigned char> v;
+        const unsigned char* get() const { return v.empty() ? nullptr : v.data(); }
+    };
+    // The tessellation header with the storage its arrays point into.
+    struct TessHeader {
+        IlvoTessHeader h;
+        std::unique_ptr<std::int32_t[]> breaks1, breaks2;
+        std::unique_ptr<float[]> arrays1[4], arrays2[2];
+    };
+
+    // Control flow.
+    void resetState();
+    bool parseOpened(bool openedAsNox, const char* dir);
+    int readOp(std::string& tag);
+    bool readNode(const char* endTag);
+    static const TagEntry* lookupTag(const char* tag8);
+    bool fail();
+    void endOfFile();
+    bool finish();
+    bool fieldsOk();
+    bool enterNested();
+    void leaveNested() { --m_depth; }
+    void readNested(const char* endTag);
+    void expectEnd(const char* endTag);
+    void skipToRecordEnd();
+    void readFollowOn(std::int64_t count);
+    void readParamEntries(std::int64_t count, int recordsPerEntry);
+    bool readBareName(std::string& out);
+    bool clearTextNextTag();
+    bool clearTextFieldMissing();
+
+    // Fields, bounded by the record in binary; zero when missing.
+    std::int64_t room() const;
+    bool haveField(std::int64_t bytes);
+    std::int32_t fInt();
+    std::uint32_t fULong();
+    float fFloat();
+    bool fFlag() { return fInt() == 1; }
+    bool fFlagNZ() { return fInt() != 0; }
+    enum class Element { Int, Float, IntAsULong };
+    bool clearTextOpenBrace();
+    template <class W>
+    void clearTextElements(W* out, std::int64_t n, Element kind);
+    template <class W, class BinaryRead>
+    std::unique_ptr<W[]> elements(std::int64_t n, Element kind, BinaryRead&& binaryRead);
+    void fFloats(float* out, int n);
+    void fInts(std::int32_t* out, int n);
+    std::int64_t fCount();
+    bool elementsFit(std::int64_t n, int elemSize);
+    std::unique_ptr<float[]> fFloatElements(std::int64_t n);
+    std::unique_ptr<std::int32_t[]> fIntElements(std::int64_t n);
+    std::unique_ptr<double[]> fDoubleElements(std::int64_t n);
+    std::unique_ptr<std::uint32_t[]> fULongElements(std::int64_t n);
+    FloatArray fPoints();
+    FloatArray fUVs();
+    FloatArray fFloatArray();
+    IntArray fIntArray();
+    DoubleArray fDoubleArray();
+    ULongArray fULongArray();
+    ByteArray fBytes();
+    std::string readName();
+    KString readNameUnicode();   // legacy "U": little-endian units
+    KString readNameUnicode2();  // "U2": big-endian units
+    void readTessHeader(TessHeader& t);
+    struct CameraFields {
+        bool perspective = false;
+        float position[3] = {}, target[3] = {}, up[3] = {};
+        float angle = 0.0f;
+        bool current = false;
+    };
+    CameraFields readCameraFields(bool withAngle);
+
+    // Scene structure.
+    void readInfo();
+    void readLayerInfo();
+    void readLayerInfoUOld();
+    void readLayerInfoAscii();
+    void readGroup();
+    void readGroupUOld();
+    void readGroupAscii();
+    void readCtrl();
+    void readInstance();
+    void readInstanceUOld();
+    void readInstanceAscii();
+    void readInstanceIndex();
+    void readShape();
+    void readShapeUOld();
+    void readShapeAscii();
+    void readTransform();
+    void readInvisible();
+    void readLocked();
+    void readClearText();
+    void readCamera();
+    void readCameraUOld();
+    void readCameraAscii();
+    void readCameraOld();
+    void readView();
+    void readViewOld();
+    void readLayer();
+    void readLinkID();
+    void readBuildErrors();
+    void readBuildWarnings();
+
+    // Polygonal and NURBS geometry.
+    void readPlSet();
+    void readFaceSet();
+    void readFaceSetUVW();
+    void readFaceSetIndexedUVs();
+    void readFaceDomain();
+    void readQuadMesh();
+    void readQuadMeshUVW();
+    void readQuadWire();
+    void readNurbsCurve();
+    void readNurbsSurf();
+    void readSymmetryCacheData();
+    void readSymmetryCacheDataOLD();
+    void readCatmullClarkPointsDisp();
+    void readCatmullClarkPackedPointsDisp();
+
+    // B-reps and tessellation extensions.
+    void readIwBrep();
+    void readIwBrepOLD2();
+    void readIwBrepOLD();
+    void readBrep();
+    void readBrepOLD2();
+    void readBrepOLD();
+    void readBeginTrims();
+    void readEndTrims();
+    void readTrimLoop();
+    void readTrimCurve();
+    void readBrepNurbsSurf();
+    void readEndBrep();
+    void readConvert2Nurbs();
+    void readBrepExt();
+    void readBrepExtOLD3();
+    void readBrepExtOLD2();
+    void readBrepExtOLD();
+    void readNurbsCurveExt();
+
+    // Construction history and text.
+    void readArcCSA();
+    void readArcCSAOld();
+    void readArcSEI();
+    void readArcSET();
+    void readBend();
+    void readBendOld();
+    void readBoolOps();
+    void readBump();
+    void readCircle();
+    void readCone();
+    void readDoubleSweep();
+    void readDoubleSweepOld();
+    void readExtrCurve();
+    void readGordon();
+    void readMakeManifold();
+    void readNFFD();
+    void readNsided();
+    void readRuled();
+    void readRuledOld2();
+    void readRuledOld();
+    void readSoften();
+    void readSpherize();
+    void readSweepCurve();
+    void readThick();
+    void readWrap();
+    void readSmoothCurve();
+    void readSmoothSurf();
+    void readFilletSurf();
+    void readText();
+    void readTextUOld();
+    void readTextAscii();
+    void readBeginDGGeom();
+    void readEndDGGeom();
+
+    // Shape types and parameter lists.
+    void readShapeType();
+    void readBeginParam();
+    void readBeginParamOld2();
+    void readBeginParamOld();
+    void readEndParam();
+    void readParamProperty();
+    void readAngleParam();
+    void readBoolParam();
+    void readDistParam();
+    void readSweepScaleParam();
+    void readBeginEnumParam();
+    void readEndEnumParam();
+    void readIntParam();
+    void readFloatParam();
+    void readStringParam();
+    void readPointParam();
+    void readVectParam();
+    void readVectParamOld2();
+    void readVectParamOld();
+    void readTangParam();
+    void readFloatArrayParam();
+
+    // Materials, textures, images and domains.
+    void readMatId();
+    void readMatItem();
+    void readMatItemUOld();
+    void readMatItemAscii();
+    void readTexItem();
+    void readTexItemOLD2();
+    void readTexItemOLD();
+    void readImageFileItem();
+    void readImageFileItemUOld();
+    void readImageFileItemAscii();
+    void readImageBitmapItem();
+    void readImageBitmapDropped();
+    void readMaterialDomain();
+    void readMaterialDomainUOld();
+    void readMaterialDomainAscii();
+    void readMaterialName();
+    void readMaterial();
+    void readMaterialOld2();
+    void readMaterialOld();
+    void readTexture();
+    void readMapping();
+    void readTextureAlgo2D();
+    void readTextureAlgo3D();
+    void readColormap();
+    void readTextureImage();
+
+    // Selections, measures and grid textures.
+    void readSubSelection();
+    void readEndSubSelection();
+    void readMemoSelectEntry();
+    void readEndMemoSelectEntry();
+    void readSelection();
+    void readMeasureAny();
+    void readMeasure();
+    void readMeasureOLD();
+    void readGridTextures();
+
+    void readMaterialFamily(int form);
+    struct MatItemFields {
+        float diffuse[4] = {}, ambient[4] = {}, specular[4] = {};
+        float shininess = 0.0f, transparency = 0.0f;
+        IntArray textures;
+    };
+    MatItemFields readMatItemFields();
+    void readTexItemFamily(int flags);
+    template <class Name>
+    void readTextFamily(Name&& readTextName);
+
+    int m_version = 0;
+    Ilvo7Format& m_format;
+    // The callbacks' target: the format, or a sink while a refused clear-text
+    // block of evaluated geometry is read past.
+    Ilvo7Format* m_target;
+
+    std::int64_t m_limit = 0;   // end of the innermost open container (binary)
+    std::int64_t m_recEnd = 0;  // end of the record being read (binary)
+    std::int64_t m_recSize = 0;
+    std::int64_t m_opEnd = 0;
+    OpKind m_opKind = OpKind::EndOfFile;
+    bool m_lastWasEndTag = false;
+    bool m_stop = false;       // end marker, end of file, cancel or failure
+    bool m_cancelled = false;  // no update callback after a cancel
+    bool m_atLineStart = false;
+    bool m_truncated = false;  // the file ends inside an open record
+    int m_depth = 0;
+    // A record read past the end of a container that was not its END record.
+    bool m_hasPending = false;
+    char m_pendingTag[8] = {};
+    std::int64_t m_pendingEnd = 0;
+
+    static bool m_forceSMLibTesselation;
+};

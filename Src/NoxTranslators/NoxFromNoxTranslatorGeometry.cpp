@@ -1,0 +1,541 @@
+// Scene builder geometry: face sets, sculpt maps, polylines, quad meshes and
+// wires, NURBS and composite curves, face domains and subdivision
+// displacements. Every shape is placed with addNode (not pushed as a parent,
+// registered for instances).
+#include "NoxFromNoxTranslator.h"
+
+#include "NoxDynamicShape.h"
+#include "NoxMaterial.h"
+#include "NoxNodeBuilder.h"
+#include "NoxNurbsCurveAlgo.h"
+
+#include <vector>
+
+namespace {
+
+// A count and its array: the array must be there when the count is not 0.
+bool arrayOk(int n, const void* p)
+{
+    return n >= 0 && (n == 0 || p != nullptr);
+}
+
+std::vector<int> copyInts(int n, const int* v)
+{
+    return n > 0 ? std::vector<int>(v, v + n) : std::vector<int>();
+}
+
+// Indices outside [0, count) become 0, as the native format wants them.
+void clampToZero(std::vector<int>& idx, int count)
+{
+    for (int& i : idx)
+        if (i < 0 || i >= count)
+            i = 0;
+}
+
+// Steps 1 and 2 of the indexed form: drop indices that have nothing to index
+// and zero those out of range.
+void sanitiseIndexed(std::vector<int>& pointIdx, int numPoints, std::vector<int>& uvIdx, int numUVs)
+{
+    if (!uvIdx.empty() && numUVs == 0)
+        uvIdx.clear();
+    else
+        clampToZero(uvIdx, numUVs);
+    if (!pointIdx.empty() && numPoints == 0)
+        pointIdx.clear();
+    else
+        clampToZero(pointIdx, numPoints);
+}
+
+void setW(NoxFaceSetData& d, int m, const float* w)
+{
+    d.getUVWData().setW(m, w);
+    d.getUVWData().setWFlag(m != 0);
+}
+
+NoxNurbsCurveData bezierToNurbs(const Vector3f* p)
+{
+    NoxNurbsCurveData c;
+    NoxPolylineData cv;
+    cv.getPoints() = {p[0], p[1], p[2], p[3]};
+    c.setCVs(cv, false);
+    c.setDegree(3);
+    c.setKnots({0.0f, 1.0f}, {4, 4}, false);
+    c.setWeights({1, 1, 1, 1}, false);
+    return c;
+}
+
+} // namespace
+
+bool NoxFromNoxTranslator::faceSet(const NoxFaceSetData& data)
+{
+    if (!data.isValid())
+        return false;
+    AutoRefUnref<NoxShape> shape(new NoxShape);
+    auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry());
+    if (!geom) {
+        geom = new NoxFaceSetGeom;
+        shape->initShape(geom);
+    }
+    NoxGeomModif modif;
+    modif.setUndefinedModif();
+    geom->copyData(data, modif);
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::sculptSet(const NoxFaceSetData& data, int width, int height)
+{
+    if (!data.isValid())
+        return false;
+    AutoRefUnref<NoxSculptShape> shape(new NoxSculptShape);
+    auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry());
+    if (!geom) {
+        geom = new NoxFaceSetGeom;
+        shape->initShape(geom);
+    }
+    NoxGeomModif modif;
+    modif.setUndefinedModif();
+    geom->copyData(data, modif);
+    shape->SetWidth(width);
+    shape->SetHeight(height);
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* faceLoops, int c2, const int* loops,
+                                   int c3, const int* indices, int, const float*, int k, const float* uvs, int m,
+                                   const float* w)
+{
+    if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
+        !arrayOk(k, uvs) || !arrayOk(m, w))
+        return false;
+    NoxFaceSetData d;
+    d.setPoints(n, xyz);
+    d.setFaceLoops(c1, faceLoops);
+    d.setLoopStarts(c2, loops);
+    d.setIndices(c3, indices);
+    // Without loop arrays, corners in fours are quads.
+    if (c1 == 0 && c2 == 0 && c3 > 0 && c3 % 4 == 0)
+        d.setQuadSet(true);
+    if (k != 0) {
+        // One UV per corner, in corner order.
+        if (k != c3)
+            return false;
+        NoxCoordsUVWData& t = d.getUVWData();
+        t.setUVs(k, uvs);
+        t.getUVIndices().resize(std::size_t(k));
+        for (int i = 0; i < k; ++i)
+            t.getUVIndices()[std::size_t(i)] = i;
+        t.setMappingType(2);
+        t.setUVFlag(true);
+    }
+    setW(d, m, w);
+    return faceSet(d);
+}
+
+bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, const int* faceLoops, int c2,
+                                             const int* loops, int c3, const int* indices, int c4,
+                                             const int* uvIndices, int k, const float* uvs, int m, const float* w)
+{
+    if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
+        !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
+        return false;
+    std::vector<int> pointIdx = copyInts(c3, indices);
+    std::vector<int> uvIdx = copyInts(c4, uvIndices);
+    sanitiseIndexed(pointIdx, n, uvIdx, k);
+    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size())
+        return false;
+
+    NoxFaceSetData d;
+    d.setPoints(n, xyz);
+    d.setFaceLoops(c1, faceLoops);
+    d.setLoopStarts(c2, loops);
+    d.getIndices().assign(pointIdx.begin(), pointIdx.end());
+    if (c1 == 0 && c2 == 0 && !pointIdx.empty() && pointIdx.size() % 4 == 0)
+        d.setQuadSet(true);
+
+    NoxCoordsUVWData& t = d.getUVWData();
+    if (!uvIdx.empty()) {
+        // Only the UVs some corner uses are kept, in their order.
+        std::vector<int> renumber(std::size_t(k), -1);
+        for (int i : uvIdx)
+            renumber[std::size_t(i)] = 0;
+        int next = 0;
+        for (int i = 0; i < k; ++i) {
+            if (renumber[std::size_t(i)] < 0)
+                continue;
+            renumber[std::size_t(i)] = next++;
+            t.getUVs().emplace_back(uvs[2 * std::size_t(i)], uvs[2 * std::size_t(i) + 1]);
+        }
+        t.getUVIndices().reserve(uvIdx.size());
+        for (int i : uvIdx)
+            t.getUVIndices().add(renumber[std::size_t(i)]);
+        t.setUVFlag(true);
+        t.setMappingType(2);
+    } else {
+        t.setUVFlag(false);
+        t.setMappingType(0);
+    }
+    setW(d, m, w);
+    return faceSet(d);
+}
+
+bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int c1, const int* faceLoops, int c2,
+                                                   const int* loops, int c3, const int* indices, int c4,
+                                                   const int* uvIndices, int k, const float* uvs, int m,
+                                                   const float* w, int width, int height)
+{
+    if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
+        !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
+        return false;
+    if (width < 2 || height < 2 || (long long)n > (long long)width * height)
+        return false;
+    std::vector<int> pointIdx = copyInts(c3, indices);
+    std::vector<int> uvIdx = copyInts(c4, uvIndices);
+    sanitiseIndexed(pointIdx, n, uvIdx, k);
+    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size())
+        return false;
+
+    // Rows are mirrored: the map from input position to grid position.
+    const long long o = ((long long)width * height - n) / 2;
+    const long long r = o % width, s = width - r;
+    std::vector<int> to(std::size_t(n), -1);
+    std::vector<char> taken(std::size_t(n), 0);
+    for (long long i = 0; i < n; ++i) {
+        long long pos;
+        if (i < s) {
+            pos = s - 1 - i;
+        } else {
+            const long long j = i - s;
+            pos = s - 1 + (j / width + 1) * width - (j % width);
+            if (pos >= n)
+                pos -= r;
+        }
+        // A size that does not describe these points maps two of them to one
+        // place or past the end: not a sculpt map.
+        if (pos < 0 || pos >= n || taken[std::size_t(pos)])
+            return false;
+        taken[std::size_t(pos)] = 1;
+        to[std::size_t(i)] = int(pos);
+    }
+
+    NoxFaceSetData d;
+    auto& pts = d.getPoints();
+    pts.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        pts[std::size_t(to[std::size_t(i)])] = Vector3f(xyz + 3 * std::size_t(i));
+    for (int& idx : pointIdx)
+        idx = to[std::size_t(idx)];
+    d.setFaceLoops(c1, faceLoops);
+    d.setLoopStarts(c2, loops);
+    d.getIndices().assign(pointIdx.begin(), pointIdx.end());
+    if (c1 == 0 && c2 == 0 && !pointIdx.empty() && pointIdx.size() % 4 == 0)
+        d.setQuadSet(true);
+
+    NoxCoordsUVWData& t = d.getUVWData();
+    if (!uvIdx.empty()) {
+        t.setUVs(k, uvs);
+        t.getUVIndices().assign(uvIdx.begin(), uvIdx.end());
+        t.setUVFlag(true);
+        t.setMappingType(2);
+        setW(d, m, w);
+    } else {
+        // UVs from the grid position of each corner.
+        t.clear();
+        t.setMappingType(2);
+        auto& gridUVs = t.getUVs();
+        auto& gridIdx = t.getUVIndices();
+        gridUVs.reserve(pointIdx.size());
+        gridIdx.reserve(pointIdx.size());
+        for (std::size_t c = 0; c < pointIdx.size(); ++c) {
+            const long long q = pointIdx[c] + o;
+            gridIdx.add(int(c));
+            gridUVs.emplace_back(float(q % width) / float(width - 1), float(q / width) / float(height - 1));
+        }
+        t.cleanPoints();
+        t.setUVFlag(true);
+    }
+    return sculptSet(d, width, height);
+}
+
+bool NoxFromNoxTranslator::line3D(int n, const float* xyz, bool closed)
+{
+    if (!arrayOk(n, xyz))
+        return false;
+    NoxPolylineSetData data;
+    data.addPolyline(xyz, n, closed);
+    AutoRefUnref<NoxShape> shape(NoxNodeBuilder::createPolylineSet(data, false));
+    if (!shape)
+        return false;
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::plSet(int n, const float* xyz, int c1, const int* offsets, int c2, const int* flags)
+{
+    if (!arrayOk(n, xyz) || !arrayOk(c1, offsets) || !arrayOk(c2, flags))
+        return false;
+    // One closure flag per polyline when flags are given.
+    const int polylines = c1 > 0 ? c1 - 1 : 0;
+    if (c2 != 0 && c2 != polylines)
+        return false;
+    NoxPolylineSetData data;
+    data.getPoints().reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        data.getPoints().emplace_back(xyz + 3 * std::size_t(i));
+    data.getIndices().assign(offsets, offsets + c1);
+    data.getClosures().resize(polylines);
+    for (int i = 0; i < c2; ++i)
+        data.getClosures().set(i, flags[i] != 0);
+    if (!data.isValid())
+        return false;
+    AutoRefUnref<NoxShape> shape(new NoxShape);
+    auto* geom = kCast<NoxPolylineSetGeom>(shape->getGeometry());
+    if (!geom) {
+        geom = new NoxPolylineSetGeom;
+        shape->initShape(geom);
+    }
+    geom->copyData(data);
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::quadMesh(int n, const float* xyz, int a, int b, int closure, int k, const float* uvs,
+                                    int m, const float* w)
+{
+    if (!arrayOk(n, xyz) || !arrayOk(k, uvs) || !arrayOk(m, w))
+        return false;
+    NoxQuadMeshData q;
+    q.setSizes(a, b);
+    q.getClosure().setValue(closure);
+    q.setPoints(n, xyz);
+    q.setUVs(k, uvs);
+    q.setW(m, w);
+    if (!q.isValid())
+        return false;
+    NoxFaceSetData d;
+    d.copyData(q);
+    return faceSet(d);
+}
+
+bool NoxFromNoxTranslator::quadWire(int n, const float* xyz, int s1, int s2, int s3)
+{
+    if (!arrayOk(n, xyz))
+        return false;
+    NoxQuadWireData data;
+    data.setPoints(n, xyz);
+    data.setSizes(s1, s2, s3);
+    AutoRefUnref<NoxQuadWire> shape(new NoxQuadWire);
+    auto* geom = kCast<NoxQuadWireGeom>(shape->getGeometry());
+    if (!geom) {
+        geom = new NoxQuadWireGeom;
+        shape->initShape(geom);
+    }
+    geom->copyData(data);
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::nurbsCurve(int range, int degree, int k1, const float* forced, int k2,
+                                      const float* knots, int k3, const int* mults, float start, float end, int k4,
+                                      const float* xyz, int k5, const float* weights, bool closed)
+{
+    if (!arrayOk(k1, forced) || !arrayOk(k2, knots) || !arrayOk(k3, mults) || !arrayOk(k4, xyz) ||
+        !arrayOk(k5, weights) || (closed && k4 < 1))
+        return false;
+    AutoRefUnref<NoxNurbsCurveShape> shape(new NoxNurbsCurveShape);
+    NoxNurbsExt* ext = kCast<NoxNurbsExt>(shape.get());
+    if (!ext)
+        return false;
+
+    // The stored control points of a closed curve end with the first one
+    // again: drop it, and let formatPolylineAsCVs put it back.
+    NoxPolylineData poly(closed ? k4 - 1 : k4, xyz, closed);
+    NoxPolylineSetData cvSet;
+    cvSet.addPolyline(poly);
+    PyxArray<float> w(weights, weights + k5), kn(knots, knots + k2);
+    PyxArray<int> mu(mults, mults + k3);
+    if (closed)
+        poly.formatPolylineAsCVs();
+    NoxNurbsCurveData data;
+    data.setCVs(poly, false);
+    data.setKnots(kn, mu, false);
+    data.setDegree(degree);
+    data.setWeights(w, false);
+    data.setStartEnd(start, end);
+    if (!data.isValid())
+        return false;
+
+    shape->startEdition();
+    shape->setControlPolyline(NoxNodeBuilder::createPolylineSet(cvSet, false));
+    ext->setRange(range);
+    ext->getForcedParams().assign(forced, forced + k1);
+    ext->getNurbsCurveData().swapData(data);
+    shape->endEdition(true);
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+bool NoxFromNoxTranslator::compositeCurve(int n, const float* xyz, int p, const int* S, const int* K, bool,
+                                          int flags, float tolerance)
+{
+    if (!arrayOk(n, xyz) || p < 1 || !S || !K)
+        return false;
+    // Check every piece against the points before building anything.
+    for (int i = 0; i < p; ++i)
+        if (S[i] < 0 || S[i] > n)
+            return false;
+    bool anyCurved = false;
+    for (int i = 0; i + 1 < p; ++i) {
+        if (K[i] != 0) {
+            if ((long long)S[i] + 3 >= n)
+                return false;
+            anyCurved = true;
+        } else if (S[i + 1] < S[i]) {
+            return false;
+        }
+    }
+
+    const auto* pts = reinterpret_cast<const float(*)[3]>(xyz);
+    PyxArray<NoxNurbsCurveData> curves;
+    NoxPolylineSetData lines;
+    for (int i = 0; i + 1 < p; ++i) {
+        if (K[i] != 0) {
+            Vector3f b[4];
+            for (int j = 0; j < 4; ++j)
+                b[j] = Vector3f(pts[S[i] + j]);
+            curves.add(bezierToNurbs(b));
+            continue;
+        }
+        NoxPolylineData seg(S[i + 1] - S[i], xyz + 3 * std::size_t(S[i]), false);
+        seg.cleanPoints(true);
+        if (seg.getNumPoints() < 2)
+            continue;
+        if (anyCurved) {
+            NoxNurbsCurveData c;
+            if (c.setCanonical(seg, 1, false, 1))
+                curves.add(c);
+        } else {
+            lines.addPolyline(seg);
+        }
+    }
+
+    if (anyCurved) {
+        NoxNurbsCurveData joined;
+        int result = 0;
+        if (!NoxNurbsCurveAlgo::concatNurbs(curves, joined, flags, tolerance, 0.001f, result))
+            return false;
+        if (result == 1)
+            m_concatFlag = true;
+        AutoRefUnref<NoxNurbsCurveShape> shape(NoxNodeBuilder::createNurbsCurve(joined, 5, true));
+        if (!shape)
+            return false;
+        if (!(flags & 4) && !(flags & 8)) {
+            shape->setAllowBezierEdition(true);
+            shape->setEditModeSave(3);
+        }
+        placeNode(shape.get(), false, true);
+        return true;
+    }
+    AutoRefUnref<NoxShape> shape(NoxNodeBuilder::createPolylineSet(lines, true));
+    if (!shape)
+        return false;
+    placeNode(shape.get(), false, true);
+    return true;
+}
+
+NoxShape* NoxFromNoxTranslator::lastShape() const
+{
+    return kCast<NoxShape>(m_lastNode.get());
+}
+
+bool NoxFromNoxTranslator::faceDomain(int count, const int* faces, int domainId)
+{
+    NoxShape* shape = lastShape();
+    if (!shape || !arrayOk(count, faces))
+        return false;
+    auto it = m_domains.find(domainId);
+    NoxMaterialDomain* md = it != m_domains.end() ? it->second.get() : nullptr;
+    NoxFaceDomainManager& mgr = shape->getDomainsManager();
+    const int id = mgr.createFaceDomain(md);
+    const int F = mgr.getDomainsByFace().getSize();
+    auto valid = [F](int f) { return f >= 0 && f < F; };
+    // A face out of range takes the last valid face before it, else the
+    // first valid one after it; with neither the list ends there.
+    PyxArray<int> list;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        int f = faces[i];
+        if (!valid(f)) {
+            if (last < 0)
+                for (int j = i + 1; j < count && last < 0; ++j)
+                    if (valid(faces[j]))
+                        last = faces[j];
+            if (last < 0)
+                break;
+            f = last;
+        }
+        last = f;
+        list.add(f);
+    }
+    mgr.addDomainFaces(id, list);
+    return true;
+}
+
+NoxPackedDisplacement* NoxFromNoxTranslator::displacementEntry(int level, NoxPackedDisplacements& list)
+{
+    // Grows only: a lower level never drops the levels above it.
+    if (list.size() < std::size_t(level) + 1)
+        list.resize(std::size_t(level) + 1);
+    return &list[std::size_t(level)];
+}
+
+bool NoxFromNoxTranslator::catmullClarkPointsDisp(int level, int n, const float* xyz)
+{
+    NoxShape* shape = lastShape();
+    if (!shape || !arrayOk(n, xyz))
+        return false;
+    auto* cc = kCast<NoxCatmullClarkShape>(shape);
+    if (!cc)
+        return true;
+    if (level < 0 || level > kMaxDisplacementLevel)
+        return false;
+    NoxPackedDisplacements list;
+    cc->swapDisplacementsToApply(list);
+    NoxPackedDisplacement* e = displacementEntry(level, list);
+    e->kind = 1;
+    e->count = n;
+    e->points.clear();
+    e->points.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        e->points.emplace_back(xyz + 3 * std::size_t(i));
+    e->indices.clear();
+    cc->swapDisplacementsToApply(list);
+    return true;
+}
+
+bool NoxFromNoxTranslator::catmullClarkPackedPointsDisp(int level, int kind, int value, int n, const float* xyz,
+                                                        int m, const int* indices)
+{
+    NoxShape* shape = lastShape();
+    if (!shape || !arrayOk(n, xyz) || !arrayOk(m, indices))
+        return false;
+    auto* cc = kCast<NoxCatmullClarkShape>(shape);
+    if (!cc)
+        return true;
+    if (level < 0 || level > kMaxDisplacementLevel)
+        return false;
+    NoxPackedDisplacements list;
+    cc->swapDisplacementsToApply(list);
+    NoxPackedDisplacement* e = displacementEntry(level, list);
+    if (kind >= 0 && kind <= 3)
+        e->kind = kind;
+    e->count = value;
+    e->points.clear();
+    e->points.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        e->points.emplace_back(xyz + 3 * std::size_t(i));
+    e->indices.assign(indices, indices + m);
+    cc->swapDisplacementsToApply(list);
+    return true;
+}

@@ -1,0 +1,222 @@
+#include "NoxFromOBJTranslator.h"
+
+#include "MatAff4f.h"
+
+#include <numeric>
+
+NoxFromOBJTranslator::NoxFromOBJTranslator(NoxSceneGraph& scene) : m_builder(scene) {}
+
+NoxFromOBJTranslator::NoxFromOBJTranslator(const NoxFromOBJTranslator& o)
+    : GenericFormat(o), OBJFormat(o), m_builder(o.m_builder), m_lastImageId(o.m_lastImageId),
+      m_lastTextureId(o.m_lastTextureId), m_nextMaterialId(o.m_nextMaterialId)
+{
+}
+
+NoxFromOBJTranslator::~NoxFromOBJTranslator() = default;
+
+// The builder through its interfaces, so that its overrides answer.
+#define NATIVE static_cast<Ilvo7Format&>(m_builder)
+#define GENERIC static_cast<GenericFormat&>(m_builder)
+
+bool NoxFromOBJTranslator::beginGroup(int numChildren, const char* name)
+{
+    GENERIC.beginGroup(numChildren, name);
+    return true;
+}
+
+bool NoxFromOBJTranslator::endGroup()
+{
+    GENERIC.endGroup();
+    return true;
+}
+
+bool NoxFromOBJTranslator::beginShape(bool visible, const char* name)
+{
+    GENERIC.beginShape(visible, name);
+    return true;
+}
+
+bool NoxFromOBJTranslator::endShape()
+{
+    GENERIC.endShape();
+    return true;
+}
+
+bool NoxFromOBJTranslator::setName(const char* name)
+{
+    GENERIC.setName(name);
+    return true;
+}
+
+bool NoxFromOBJTranslator::setNameUnicode(const char16_t* name)
+{
+    GENERIC.setNameUnicode(name);
+    return true;
+}
+
+bool NoxFromOBJTranslator::materialId(int id)
+{
+    return GENERIC.materialId(id);
+}
+
+bool NoxFromOBJTranslator::materialItem(int id, const char* name, const float* diffuse, const float* ambient,
+                                        const float* specular, float shininess, float transparency, int numTextures,
+                                        const int* textureIds)
+{
+    return GENERIC.materialItem(id, name, diffuse, ambient, specular, shininess, transparency, numTextures,
+                                textureIds);
+}
+
+bool NoxFromOBJTranslator::textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16,
+                                       const float* border4, int imageId, bool bump, bool tsb, bool visible)
+{
+    return GENERIC.textureItem(id, envMode, wrapU, wrapV, transform16, border4, imageId, bump, tsb, visible);
+}
+
+bool NoxFromOBJTranslator::imageFileItem(int id, const char* fileName)
+{
+    return GENERIC.imageFileItem(id, fileName);
+}
+
+void NoxFromOBJTranslator::setFlipTextures(bool flip)
+{
+    OBJFormat::setFlipTextures(flip);
+    GENERIC.setFlipTextures(flip);
+}
+
+bool NoxFromOBJTranslator::faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceStarts,
+                                             const int* faceStarts, int numIndices, const int* indices,
+                                             int numUVIndices, const int* uvIndices, int numUVs, const float* uvs,
+                                             bool compactUVs)
+{
+    m_faceList.resize(std::size_t(std::max(numFaceStarts, 0)));
+    std::iota(m_faceList.begin(), m_faceList.end(), 0);
+    const int* uvIndexList = uvIndices;
+    if (compactUVs) {
+        m_uvs.compact(numUVIndices, uvIndices, numUVs, uvs);
+        numUVs = int(m_uvs.thirds.size());
+        uvIndexList = m_uvs.indices.data();
+    } else {
+        m_uvs.split(numUVs, uvs);
+    }
+    NATIVE.faceSetIndexedUVs(numPoints, xyz, numFaceStarts, m_faceList.data(), numFaceStarts, faceStarts,
+                             numIndices, indices, numUVIndices, numUVIndices ? uvIndexList : nullptr, numUVs,
+                             numUVs ? m_uvs.pairs.data() : nullptr, numUVs, numUVs ? m_uvs.thirds.data() : nullptr);
+    return true;
+}
+
+bool NoxFromOBJTranslator::faceSet(int numPoints, const float* xyz, int numFaceStarts, const int* faceStarts,
+                                   int numIndices, const int* indices, int numUVs, const float* uvs)
+{
+    m_faceList.resize(std::size_t(std::max(numFaceStarts, 0)));
+    std::iota(m_faceList.begin(), m_faceList.end(), 0);
+    NATIVE.faceSet(numPoints, xyz, numFaceStarts, m_faceList.data(), numFaceStarts, faceStarts, numIndices,
+                   indices, 0, nullptr, numUVs, uvs, 0, nullptr);
+    return true;
+}
+
+bool NoxFromOBJTranslator::materialDomain(int domainId, int materialId, const char* name)
+{
+    return NATIVE.materialDomain(domainId, materialId, name);
+}
+
+bool NoxFromOBJTranslator::faceDomain(int numFaces, const int* faces, int domainId)
+{
+    return NATIVE.faceDomain(numFaces, faces, domainId);
+}
+
+bool NoxFromOBJTranslator::plSet(int numPoints, const float* xyz, int numLineStarts, const int* lineStarts,
+                                 int numClosures, const int* closures)
+{
+    NATIVE.plSet(numPoints, xyz, numLineStarts, lineStarts, numClosures, closures);
+    return true;
+}
+
+bool NoxFromOBJTranslator::nurbsCurve(int degree, int numKnots, const float* knots, float t0, float t1,
+                                      int numCtrl, const float* xyz, int numWeights, const float* weights)
+{
+    std::vector<float> values;
+    std::vector<int> mults;
+    objconv::compressKnots(numKnots, knots, values, mults);
+    NATIVE.nurbsCurve(5, degree, 0, nullptr, int(values.size()), values.data(), int(mults.size()), mults.data(),
+                      t0, t1, numCtrl, xyz, numWeights, weights, false);
+    return true;
+}
+
+bool NoxFromOBJTranslator::trimCurve(int degree, int numKnots, const float* knots, float t0, float t1,
+                                     int numCtrl, const double* uvw, int numWeights, const double* weights)
+{
+    std::vector<double> values;
+    std::vector<std::uint32_t> mults;
+    objconv::compressKnots(numKnots, knots, values, mults);
+    NATIVE.brepTrimCurve(1, degree, int(values.size()), values.data(), int(mults.size()), mults.data(), t0, t1,
+                         numCtrl, uvw, numWeights, weights);
+    return true;
+}
+
+bool NoxFromOBJTranslator::nurbsSurface(int uDegree, int vDegree, int numUKnots, const float* uKnots,
+                                        int numVKnots, const float* vKnots, float uStart, float uEnd, float vStart,
+                                        float vEnd, int numU, int numV, const double* xyz, int numWeights,
+                                        const double* weights)
+{
+    std::vector<double> uValues, vValues;
+    std::vector<std::uint32_t> uMults, vMults;
+    objconv::compressKnots(numUKnots, uKnots, uValues, uMults);
+    objconv::compressKnots(numVKnots, vKnots, vValues, vMults);
+    std::vector<double> poles, ws;
+    if (numU > 0 && numV > 0)
+        objconv::uFastestToVFastest(xyz, numU, numV, 3, poles);
+    if (weights && numWeights == numU * numV && numWeights > 0)
+        objconv::uFastestToVFastest(weights, numU, numV, 1, ws);
+    NATIVE.brepNurbsSurface(uDegree, vDegree, int(uValues.size()), uValues.data(), int(uMults.size()),
+                            uMults.data(), int(vValues.size()), vValues.data(), int(vMults.size()), vMults.data(),
+                            uStart, uEnd, vStart, vEnd, numU, numV, poles.data(), int(ws.size()),
+                            ws.empty() ? nullptr : ws.data());
+    return true;
+}
+
+bool NoxFromOBJTranslator::beginTrimmedSurface(int numLoops)
+{
+    m_builder.beginBrep(1);
+    NATIVE.beginBrepTrimLoops(numLoops);
+    return true;
+}
+
+bool NoxFromOBJTranslator::endTrimmedSurface()
+{
+    NATIVE.endBrepTrimLoops();
+    NATIVE.endBrep();
+    return true;
+}
+
+bool NoxFromOBJTranslator::beginTrimLoop(int numCurves)
+{
+    NATIVE.brepTrimLoop(numCurves);
+    return true;
+}
+
+bool NoxFromOBJTranslator::material(const char* name, const float* colour1, const float* colour2,
+                                    const float* colour3, float shininess, int, float transparency,
+                                    const char* textureFile)
+{
+    const int id = m_nextMaterialId;
+    if (textureFile && *textureFile) {
+        ++m_lastImageId;
+        ++m_lastTextureId;
+        static const float border[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        // Flips v: the image's rows run the other way.
+        MatAff4f flip = MatAff4f::scaling(Vector3f(1.0f, -1.0f, 1.0f)) * MatAff4f::translation(Vector3f(0.0f, -1.0f, 0.0f));
+        GENERIC.imageFileItem(m_lastImageId, textureFile);
+        GENERIC.textureItem(m_lastTextureId, 0, 0, 0, flip.data(), border, m_lastImageId, false, false, true);
+        GENERIC.materialItem(id, name, colour2, colour2, colour2, shininess, 1.0f - transparency, 1,
+                             &m_lastTextureId);
+    } else {
+        GENERIC.materialItem(id, name, colour2, colour1, colour3, shininess, 1.0f - transparency, 0, nullptr);
+    }
+    GENERIC.materialId(id);
+    ++m_nextMaterialId;
+    return true;
+}
+
+#undef NATIVE
+#undef GENERIC

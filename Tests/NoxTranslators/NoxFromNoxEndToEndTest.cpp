@@ -1,0 +1,315 @@
+// Native files read through Ilvo7Parser into the scene builder, compared as
+// the host tool prints them; and the sample file that ships with the tool.
+//
+// NOX_UPDATE_SAMPLES=1 rewrites Tools/samples/sample.nox and truncated.nox
+// from the fixture writer (sample.txt, the expected output, is written by
+// hand).
+#include "Ilvo7Parser.h"
+#include "NativeFixtureWriter.h"
+#include "NativeFixtures.h"
+#include "NoxFromNoxTranslator.h"
+#include "NoxSceneDump.h"
+#include "NoxSceneGraph.h"
+#include "NoxServices.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using W = NativeFixtureWriter;
+
+const std::filesystem::path kSamples = std::filesystem::path(NOX_SOURCE_DIR) / "Tools" / "samples";
+
+const std::vector<float> kTri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+void triangle(W& w)
+{
+    w.rec("FACESET ").points(kTri).intArray({}).intArray({0, 3}).intArray({0, 1, 2}).end();
+}
+
+// A shape record as the writers send it: attributes, then the geometry.
+void shape(W& w, const std::u16string& name, int index, const std::function<void(W&)>& geometry, int layer = 0)
+{
+    w.rec("SHAPEU2 ").nameU2(name);
+    w.rec("INSTIND ").i(index).end().rec("LAYERNUM").i(layer).end();
+    geometry(w);
+    w.end().leaf("ENDSHAPE");
+}
+
+void material(W& w, int id, const std::u16string& name, float r, float g, float b, float transparency)
+{
+    w.rec("MATITEU2").i(id).nameU2(name).floats({r, g, b, 1}).floats({0.1f, 0.1f, 0.1f, 1});
+    w.floats({1, 1, 1, 1}).f(20).f(transparency).intArray({}).end();
+}
+
+// The sample scene: layers, two materials, a group with a UV-mapped cube, a
+// hidden and locked outline and a NURBS arc, a quad-mesh terrain and a
+// second link to the cube.
+void sampleBody(W& w)
+{
+    w.rec("INFO    ").name("nox sample").name("").name("written by the test fixture writer").end();
+    w.rec("LAYERU2 ").nameU2(u"Default").i(1).i(0).end();
+    w.rec("LAYERU2 ").nameU2(u"Walls").i(1).i(0).end();
+    w.rec("LAYERU2 ").nameU2(u"Hidden").i(0).i(1).end();
+    material(w, 0, u"Red", 0.8f, 0.1f, 0.1f, 0);
+    material(w, 1, u"Glass", 0.6f, 0.8f, 0.9f, 0.5f);
+    w.rec("VIEW2   ").floats({10, 10, 10}).floats({0, 0, 0}).floats({0, 0, 1}).f(1).i(1).end();
+
+    w.rec("GROUPU2 ").nameU2(u"House").i(3);
+    w.rec("INSTIND ").i(1).end();
+    w.rec("TRANSFOR").floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}).end();
+    w.rec("LAYERNUM").i(0).end();
+
+    w.rec("SHAPEU2 ").nameU2(u"Cube");
+    w.rec("INSTIND ").i(2).end().rec("LAYERNUM").i(1).end().rec("MATID   ").i(0).end().rec("LINKID  ").i(100).end();
+    w.rec("FACESUVI").points({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1});
+    w.intArray({}).intArray({0, 4, 8, 12, 16, 20, 24});
+    const std::vector<std::int32_t> corners = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+    std::vector<std::int32_t> uvIndices;
+    for (std::size_t c = 0; c < corners.size(); ++c)
+        uvIndices.push_back(std::int32_t(c % 4));
+    w.intArray(corners).intArray(uvIndices).uvs({0, 0, 1, 0, 1, 1, 0, 1}).floatArray({}).end();
+    w.end().leaf("ENDSHAPE");
+
+    w.rec("SHAPEU2 ").nameU2(u"Outline").leaf("INVIS   ");
+    w.rec("INSTIND ").i(3).end().leaf("LOCKED  ").rec("LAYERNUM").i(0).end();
+    w.rec("PLSET   ").points({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 3, 2, 0, 3});
+    w.intArray({0, 4, 7}).intArray({1, 0}).end();
+    w.end().leaf("ENDSHAPE");
+
+    shape(w, u"Arc", 4, [](W& g) {
+        g.rec("NURBSC  ").i(8).i(3).floatArray({}).floatArray({0, 1}).intArray({4, 4}).f(0).f(1);
+        g.points({0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0}).floatArray({}).i(0).end();
+    });
+    w.end().leaf("ENDGROUP");
+
+    w.rec("SHAPEU2 ").nameU2(u"Terrain");
+    w.rec("INSTIND ").i(5).end().rec("LAYERNUM").i(2).end().rec("MATID   ").i(1).end();
+    w.rec("QUADMEST").points({0, 0, 0, 1, 0, 0.5f, 2, 0, 0, 0, 1, 0.5f, 1, 1, 1, 2, 1, 0.5f, 0, 2, 0, 1, 2, 0.5f, 2,
+                              2, 0});
+    w.i(3).i(3).i(0).uvs({}).floatArray({}).end();
+    w.end().leaf("ENDSHAPE");
+
+    w.rec("INSTU2  ").nameU2(u"Cube");
+    w.rec("INSTIND ").i(2).end();
+    w.rec("TRANSFOR").floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1}).end();
+    w.rec("LAYERNUM").i(0).end();
+    w.end().leaf("ENDINST ");
+}
+
+std::string build(const std::function<void(W&)>& body, bool clearText)
+{
+    W w(clearText);
+    body(w);
+    w.eof();
+    return w.content();
+}
+
+struct Read {
+    bool ok = false;
+    std::string message, tree;
+};
+
+Read readNative(const std::string& bytes)
+{
+    NoxSDK::resetGlobals();
+    Read r;
+    {
+        NoxSceneGraph scene;
+        NoxFromNoxTranslator builder(scene);
+        const noxtest::NativeParse p = noxtest::parseNative(bytes, builder);
+        r.ok = p.ok;
+        r.message = p.message;
+        r.tree = NoxSceneDump::describe(scene);
+    }
+    NoxSDK::resetGlobals();
+    return r;
+}
+
+TEST(NoxFromNoxEndToEnd, CommittedSampleIsTheFixtureWritersOutput)
+{
+    const std::string bytes = build(sampleBody, false);
+    // The tool's failure case: the sample cut inside the group record.
+    const std::string truncated = bytes.substr(0, bytes.size() / 2);
+    if (std::getenv("NOX_UPDATE_SAMPLES")) {
+        noxtest::writeFileBytes(kSamples / "sample.nox", bytes);
+        noxtest::writeFileBytes(kSamples / "truncated.nox", truncated);
+    }
+    EXPECT_EQ(noxtest::readFileBytes(kSamples / "sample.nox"), bytes)
+        << "Tools/samples/sample.nox is stale: run this test with NOX_UPDATE_SAMPLES=1";
+    EXPECT_EQ(noxtest::readFileBytes(kSamples / "truncated.nox"), truncated);
+}
+
+TEST(NoxFromNoxEndToEnd, SampleReadsAsTheToolPrintsIt)
+{
+    const std::string expected = noxtest::readFileBytes(kSamples / "sample.txt");
+    for (bool clear : {false, true}) {
+        const Read r = readNative(build(sampleBody, clear));
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.tree, expected) << (clear ? "clear text" : "binary");
+    }
+}
+
+TEST(NoxFromNoxEndToEnd, SampleSceneDetails)
+{
+    NoxSDK::resetGlobals();
+    NoxSceneGraph scene;
+    NoxFromNoxTranslator builder(scene);
+    ASSERT_TRUE(noxtest::parseNative(build(sampleBody, false), builder).ok);
+    // The view is kept for the host; the group's transform is on its link.
+    Vector3f p, t, u;
+    float scale = 0;
+    bool persp = false;
+    ASSERT_TRUE(builder.getView(p, t, u, scale, persp));
+    EXPECT_EQ(p, Vector3f(10, 10, 10));
+    EXPECT_TRUE(persp);
+    NoxNodeLink* house = scene.getRoot()->getChildLink(0);
+    MatAff4f m;
+    ASSERT_TRUE(house->getTransform(m));
+    EXPECT_EQ(m.multPoint({0, 0, 0}), Vector3f(5, 0, 0));
+    NoxNodeLink* cube = house->getChild()->getChildLink(0);
+    EXPECT_EQ(cube->getID(), 100);
+    // The second link to the cube has its own transform.
+    NoxNodeLink* again = scene.getRoot()->getChildLink(2);
+    EXPECT_EQ(again->getChild(), cube->getChild());
+    ASSERT_TRUE(again->getTransform(m));
+    EXPECT_EQ(m.multPoint({0, 0, 0}), Vector3f(0, 5, 0));
+    EXPECT_FALSE(cube->getTransform(m));
+    // Layers as the layer records define them.
+    EXPECT_EQ(scene.getLayerManager().getName(1), KString(u"Walls"));
+    EXPECT_FALSE(scene.getLayerManager().isVisible(2));
+    NoxSDK::resetGlobals();
+}
+
+struct Case {
+    const char* name;
+    std::function<void(W&)> body;
+    const char* tree;
+    const char* message = ""; // the reader's message when the read fails
+};
+
+class NativeScenes : public testing::TestWithParam<Case> {};
+
+TEST_P(NativeScenes, ReadIntoTheExpectedTree)
+{
+    for (bool clear : {false, true}) {
+        const Read r = readNative(build(GetParam().body, clear));
+        EXPECT_EQ(r.ok, *GetParam().message == '\0') << r.message;
+        EXPECT_EQ(r.message, GetParam().message);
+        EXPECT_EQ(r.tree, GetParam().tree) << (clear ? "clear text" : "binary");
+    }
+}
+
+const Case kCases[] = {
+    {"Empty", [](W&) {}, "groups=0 shapes=0 instances=0 layers=1 materials=0\n"},
+    {"NestedGroupsAndAnEmptyOne",
+     [](W& w) {
+         w.rec("GROUPU2 ").nameU2(u"Outer").i(2);
+         w.rec("GROUPU2 ").nameU2(u"Empty").i(0).end().leaf("ENDGROUP");
+         w.rec("GROUP   ").name("Inner").i(1).leaf("INVIS   ");
+         shape(w, u"Leaf", 3, triangle);
+         w.end().leaf("ENDGROUP");
+         w.end().leaf("ENDGROUP");
+     },
+     "group \"Outer\"\n"
+     "  group \"Inner\" hidden\n"
+     "    shape faceset \"Leaf\" points=3 faces=1\n"
+     "groups=2 shapes=1 instances=0 layers=1 materials=0\n"},
+    {"InstancesByIndexAndByName",
+     [](W& w) {
+         shape(w, u"Bolt", 7, triangle);
+         w.rec("INSTU2  ").nameU2(u"Bolt").rec("INSTIND ").i(7).end().end().leaf("ENDINST ");
+         w.rec("INST    ").name("BOLT").end().leaf("ENDINST ");
+         w.rec("INST    ").name("Nut").end().leaf("ENDINST "); // no such node: nothing
+     },
+     "shape faceset \"BOLT\" points=3 faces=1\n"
+     "instance \"BOLT\"\n"
+     "instance \"BOLT\"\n"
+     "groups=0 shapes=1 instances=2 layers=1 materials=0\n"},
+    {"GeometryKinds",
+     [](W& w) {
+         shape(w, u"Line", 1, [](W& g) { g.rec("PLSET   ").points(kTri).intArray({0, 3}).intArray({}).end(); });
+         shape(w, u"Wire", 2, [](W& g) { g.rec("QUADWIRE").points(kTri).i(3).i(1).i(0).end(); });
+         shape(w, u"Mesh", 3, [](W& g) {
+             g.rec("QUADMESH").points({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}).i(2).i(2).i(0).end();
+         });
+         shape(w, u"Tex", 4, [](W& g) {
+             g.rec("FACESETT").points(kTri).intArray({0, 1}).intArray({0, 3}).intArray({0, 1, 2});
+             g.uvs({0, 0, 1, 0, 0, 1}).floatArray({}).end();
+         });
+     },
+     "shape polylines \"Line\" points=3 polylines=1\n"
+     "shape quadwire \"Wire\" points=3\n"
+     "shape faceset \"Mesh\" points=4 faces=1\n"
+     "shape faceset \"Tex\" points=3 faces=1\n"
+     "groups=0 shapes=4 instances=0 layers=1 materials=0\n"},
+    {"BadGeometryBuildsNothingAndTheReadGoesOn",
+     [](W& w) {
+         shape(w, u"Bad", 1, [](W& g) {
+             g.rec("FACESET ").points(kTri).intArray({}).intArray({0, 3}).intArray({0, 1, 9}).end();
+         });
+         shape(w, u"Good", 2, triangle);
+     },
+     "shape faceset \"Good\" points=3 faces=1\n"
+     "groups=0 shapes=1 instances=0 layers=1 materials=0\n"},
+    {"RefusedHistoryKeepsItsInputs",
+     [](W& w) {
+         w.rec("SHAPEU2 ").nameU2(u"Union").rec("INSTIND ").i(1).end();
+         w.rec("BOOLSPS ").i(0).end();
+         w.rec("CTRL    ").i(2);
+         shape(w, u"A", 2, triangle);
+         shape(w, u"B", 3, triangle);
+         w.end().leaf("ENDCTRL ");
+         w.end().leaf("ENDSHAPE");
+     },
+     "shape faceset \"A\" points=3 faces=1\n"
+     "shape faceset \"B\" points=3 faces=1\n"
+     "groups=0 shapes=2 instances=0 layers=1 materials=0\n"},
+    {"MaterialsAndLayers",
+     [](W& w) {
+         w.rec("LAYERU2 ").nameU2(u"Zero").i(1).i(0).end();
+         w.rec("LAYER2  ").name("One").i(1).i(0).end(); // the 8-bit form is not read
+         w.rec("LAYERU2 ").nameU2(u"Two").i(1).i(0).end();
+         material(w, 3, u"Steel", 0.5f, 0.5f, 0.5f, 0);
+         material(w, 4, u"Steel", 1, 0, 0, 0); // same name: the same material
+         w.rec("SHAPEU2 ").nameU2(u"S").rec("LAYERNUM").i(1).end().rec("MATID   ").i(4).end();
+         triangle(w);
+         w.end().leaf("ENDSHAPE");
+     },
+     "shape faceset \"S\" layer=1 material=0 points=3 faces=1\n"
+     "groups=0 shapes=1 instances=0 layers=2 materials=1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, NativeScenes, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoxFromNoxEndToEnd, TruncatedFileKeepsWhatWasRead)
+{
+    const auto body = [](W& w) {
+        w.rec("GROUPU2 ").nameU2(u"G").i(2);
+        shape(w, u"Kept", 1, triangle);
+        shape(w, u"Cut", 2, triangle);
+        w.end().leaf("ENDGROUP");
+    };
+    for (bool clear : {false, true}) {
+        const std::string bytes = build(body, clear);
+        const std::size_t second = bytes.find("SHAPEU2 ", bytes.find("SHAPEU2 ") + 8);
+        ASSERT_NE(second, std::string::npos);
+        const Read r = readNative(bytes.substr(0, second + 12));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "Not a valid file\n");
+        EXPECT_EQ(r.tree, "group \"G\"\n"
+                          "  shape faceset \"Kept\" points=3 faces=1\n"
+                          "groups=1 shapes=1 instances=0 layers=1 materials=0\n")
+            << (clear ? "clear text" : "binary");
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// OBJ files imported into the stand-in scene through the OBJ scene builder.
+#include "import/obj/NoxFromOBJTranslator.h"
+
+#include "NoxSceneDump.h"
+#include "NoxSceneGraph.h"
+#include "ObjTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+struct Imported {
+    bool ok = false;
+    std::string dump;
+    NoxSceneDump::Counts counts;
+    long faces = 0;
+};
+
+Imported import(const std::filesystem::path& path, bool objectVertices = true)
+{
+    NoxSceneGraph scene;
+    NoxFromOBJTranslator builder(scene);
+    OBJParser parser(builder);
+    Imported r;
+    r.ok = parser.parseFile(path.string().c_str(), false, false, objectVertices);
+    r.dump = NoxSceneDump::describe(scene, &r.counts);
+    for (std::size_t at = 0; (at = r.dump.find(" faces=", at)) != std::string::npos; at += 7)
+        r.faces += std::atol(r.dump.c_str() + at + 7);
+    return r;
+}
+
+TEST(NoxFromOBJTranslator, SceneOfGroupsMaterialsLinesAndCurves)
+{
+    objtest::Files files;
+    files.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nmap_Kd b.png\n");
+    auto path = files.write("s.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 2 2\n"
+                                     "vp 0.1 0.1\nvp 0.9 0.1\nvp 0.9 0.9\n"
+                                     "g a b\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n"
+                                     "g c\nl 1 2 3\nl 3 4\np 1\n"
+                                     "g d\ncstype bspline\ndeg 1\ncurv 0 1 1 2 3\nparm u 0 0 0.5 1 1\nend\n"
+                                     "curv2 1 2 3 1\nparm u 0 0 1 2 3 3\nend\n"
+                                     "deg 1 1\nsurf 0 1 0 1 1 2 4 3\nparm u 0 0 1 1\nparm v 0 0 1 1\n"
+                                     "trim 0 3 1\nend\n");
+    for (bool objectVertices : {true, false}) {
+        Imported r = import(path, objectVertices);
+        ASSERT_TRUE(r.ok);
+        // The point set makes no node, and the trimmed patch waits for the
+        // builder's B-reps; the rest is placed as the groups say.
+        EXPECT_EQ(r.dump, "group \"a\"\n"
+                          "  shape faceset \"b\" material=0 points=4 faces=2\n"
+                          "group \"c\"\n"
+                          "  shape polylines \"c_0\" material=1 points=5 polylines=2\n"
+                          "group \"d\"\n"
+                          "  shape nurbs \"d_0\" material=1 points=3 curves=1\n"
+                          "groups=3 shapes=3 instances=0 layers=1 materials=2\n")
+            << (objectVertices ? "object vertices" : "file vertices");
+    }
+}
+
+// The corpus into the scene: shapes with geometry and their faces.
+TEST(NoxFromOBJTranslator, CorpusFilesImport)
+{
+    const std::map<std::string, std::pair<int, long>> expected = {
+        {"WusonOBJ.obj", {1, 3732}},
+        {"box.obj", {1, 6}},
+        {"box_UTF16BE.obj", {0, 0}},
+        {"box_longline.obj", {1, 6}},
+        {"box_mat_with_spaces.obj", {1, 6}},
+        {"box_without_lineending.obj", {1, 6}},
+        {"concave_polygon.obj", {1, 1}},
+        {"cube_mtllib_after_g.obj", {1, 12}},
+        {"cube_usemtl.obj", {1, 12}},
+        {"cube_with_vertexcolors.obj", {1, 12}},
+        {"cube_with_vertexcolors_uni.obj", {1, 12}},
+        {"empty_mat.obj", {1, 256}},
+        {"mtl_different_folder.obj", {1, 6}},
+        {"multiple_spaces.obj", {1, 1}},
+        {"number_formats.obj", {1, 1}},
+        {"only_a_part_of_vertexcolors.obj", {1, 3}},
+        {"point_cloud.obj", {0, 0}},
+        {"regr01.obj", {55, 2710}},
+        {"regr_3429812.obj", {3, 3}},
+        {"space_in_material_name.obj", {1, 1}},
+        {"spider.obj", {19, 1368}},
+        {"testline.obj", {1, 0}},
+        {"testmixed.obj", {3, 6}}, // the two point sets make no node
+        {"testpoints.obj", {0, 0}},
+        {"empty.obj", {0, 0}},
+        {"malformed.obj", {1, 4}},
+        {"malformed2.obj", {1, 5}},
+    };
+    int seen = 0;
+    for (const auto& dir : {noxtest::corpusDir() / "OBJ", noxtest::corpusDir() / "invalid"}) {
+        if (!std::filesystem::is_directory(dir))
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".obj")
+                continue;
+            const std::string name = entry.path().filename().string();
+            auto it = expected.find(name);
+            ASSERT_NE(it, expected.end()) << name;
+            Imported r = import(entry.path());
+            EXPECT_TRUE(r.ok) << name;
+            EXPECT_EQ(r.counts.shapes, it->second.first) << name << "\n" << r.dump;
+            EXPECT_EQ(r.faces, it->second.second) << name;
+            ++seen;
+        }
+    }
+    if (seen == 0)
+        GTEST_SKIP() << "no corpus at " << noxtest::corpusDir();
+}
+
+} // namespace

@@ -1,0 +1,653 @@
+#include "RecordingFormat.h"
+
+#include "IlvoFile.h"
+#include "NoxIOBuffer.h"
+
+#include <cstdio>
+#include <cstdint>
+
+namespace {
+
+// Array views with the length the record defines.
+template <class T>
+struct Arr {
+    const T* p;
+    std::int64_t n;
+};
+template <class T>
+Arr<T> arr(const T* p, std::int64_t n)
+{
+    return {p, n};
+}
+struct Bytes {
+    const unsigned char* p;
+    std::int64_t n;
+};
+struct Wide {
+    const char16_t* s;
+};
+struct Tess {
+    const IlvoTessHeader& h;
+};
+
+void put(std::string& o, int v) { o += std::to_string(v); }
+void put(std::string& o, std::uint32_t v) { o += std::to_string(v); }
+void put(std::string& o, bool v) { o += v ? "true" : "false"; }
+
+void put(std::string& o, float v)
+{
+    char buf[40];
+    o.append(buf, IlvoFile::formatFloat(v, buf, 32));
+}
+
+void put(std::string& o, double v)
+{
+    if (double(float(v)) == v) {
+        put(o, float(v));
+        return;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    o += buf;
+}
+
+void quote(std::string& o, const char* s, std::size_t n)
+{
+    o += '"';
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = (unsigned char)s[i];
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            o += buf;
+        } else {
+            o += char(c);
+        }
+    }
+    o += '"';
+}
+
+void put(std::string& o, const char* s)
+{
+    if (!s)
+        o += "null";
+    else
+        quote(o, s, std::char_traits<char>::length(s));
+}
+
+void put(std::string& o, const std::string& s) { quote(o, s.data(), s.size()); }
+
+void put(std::string& o, const KString& s)
+{
+    const std::string u = s.toUtf8();
+    quote(o, u.data(), u.size());
+}
+
+void put(std::string& o, Wide w)
+{
+    if (!w.s)
+        o += "null";
+    else
+        put(o, KString(w.s));
+}
+
+template <class T>
+void put(std::string& o, Arr<T> a)
+{
+    if (!a.p) {
+        o += "null";
+        return;
+    }
+    o += '[';
+    for (std::int64_t i = 0; i < a.n; ++i) {
+        if (i)
+            o += ", ";
+        put(o, a.p[i]);
+    }
+    o += ']';
+}
+
+void put(std::string& o, Bytes b)
+{
+    if (!b.p) {
+        o += "null";
+        return;
+    }
+    o += "x\"";
+    static const char* hex = "0123456789abcdef";
+    for (std::int64_t i = 0; i < b.n; ++i) {
+        o += hex[b.p[i] >> 4];
+        o += hex[b.p[i] & 15];
+    }
+    o += '"';
+}
+
+void put(std::string& o, const NoxIOBuffer& s)
+{
+    static const unsigned char kNone = 0;
+    const auto& a = s.getBuffer();
+    const auto* p = a.empty() ? &kNone : reinterpret_cast<const unsigned char*>(a.data());
+    put(o, Bytes{p, std::int64_t(a.size())});
+}
+
+void put(std::string& o, const std::string* s3)
+{
+    o += '[';
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            o += ", ";
+        put(o, s3[i]);
+    }
+    o += ']';
+}
+
+template <class A, class... R>
+void putAll(std::string& o, const A& a, const R&... rest)
+{
+    put(o, a);
+    ((o += ", ", put(o, rest)), ...);
+}
+
+void put(std::string& o, Tess t)
+{
+    const IlvoTessHeader& h = t.h;
+    const int n = h.profile1Count, m = h.profile2Count;
+    o += '{';
+    putAll(o, arr(h.tolerances, 6), h.smlibFlag1, h.smlibFlag2, h.polyFlag, h.polyValue1, h.polyValue2, n,
+           arr(h.profile1Breaks, n > 0 ? n - 1 : 0), arr(h.profile1Arrays[0], n), arr(h.profile1Arrays[1], n),
+           arr(h.profile1Arrays[2], n), arr(h.profile1Arrays[3], n), m, arr(h.profile2Breaks, m > 0 ? m - 1 : 0),
+           arr(h.profile2Arrays[0], m), arr(h.profile2Arrays[1], m), h.polyValue3, h.wireValue1, h.wireValue2,
+           h.wireMode1, arr(h.wire1, 4), h.wireMode2, arr(h.wire2, 4), h.finalFlag);
+    o += '}';
+}
+
+Arr<float> v3(const float* p) { return arr(p, 3); }
+
+} // namespace
+
+template <class... A>
+bool RecordingFormat::rec(const char* name, const A&... args)
+{
+    std::string line = name;
+    line += '(';
+    if constexpr (sizeof...(A) > 0)
+        putAll(line, args...);
+    line += ')';
+    m_lines.push_back(std::move(line));
+    const auto it = m_results.find(name);
+    return it != m_results.end() ? it->second : m_default;
+}
+
+std::string RecordingFormat::trace() const
+{
+    std::string s;
+    for (const auto& l : m_lines) {
+        s += l;
+        s += '\n';
+    }
+    return s;
+}
+
+bool RecordingFormat::version(int major, int minor) { return rec("version", major, minor); }
+bool RecordingFormat::info(const char* a, const char* b, const char* c) { return rec("info", a, b, c); }
+bool RecordingFormat::beginGroupUnicode(int n, const char16_t* name)
+{
+    return rec("beginGroupUnicode", n, Wide{name});
+}
+bool RecordingFormat::beginGroup(int n, const char* name) { return rec("beginGroup", n, name); }
+bool RecordingFormat::endGroup() { return rec("endGroup"); }
+bool RecordingFormat::beginShapeUnicode(bool visible, const char16_t* name)
+{
+    return rec("beginShapeUnicode", visible, Wide{name});
+}
+bool RecordingFormat::beginShape(bool visible, const char* name) { return rec("beginShape", visible, name); }
+bool RecordingFormat::endShape() { return rec("endShape"); }
+bool RecordingFormat::beginControlPrimitives(int count) { return rec("beginControlPrimitives", count); }
+bool RecordingFormat::endControlPrimitives() { return rec("endControlPrimitives"); }
+bool RecordingFormat::setName(const char* name) { return rec("setName", name); }
+bool RecordingFormat::setNameUnicode(const char16_t* name) { return rec("setNameUnicode", Wide{name}); }
+bool RecordingFormat::setVisibility(bool visible) { return rec("setVisibility", visible); }
+bool RecordingFormat::setLocked(bool locked) { return rec("setLocked", locked); }
+bool RecordingFormat::setLayer(int layer) { return rec("setLayer", layer); }
+bool RecordingFormat::beginInstanceUnicode(const char16_t* name) { return rec("beginInstanceUnicode", Wide{name}); }
+bool RecordingFormat::beginInstance(const char* name) { return rec("beginInstance", name); }
+bool RecordingFormat::instanceIndex(int index) { return rec("instanceIndex", index); }
+bool RecordingFormat::endInstance() { return rec("endInstance"); }
+bool RecordingFormat::line3D(int n, const float* xyz, bool closed)
+{
+    return rec("line3D", n, arr(xyz, 3 * std::int64_t(n)), closed);
+}
+bool RecordingFormat::line2D(int n, const float* xy, bool closed)
+{
+    return rec("line2D", n, arr(xy, 2 * std::int64_t(n)), closed);
+}
+bool RecordingFormat::indexedFaceSet(int n, const float* xyz, int numFaces, int numIndices, const int* indices)
+{
+    return rec("indexedFaceSet", n, arr(xyz, 3 * std::int64_t(n)), numFaces, numIndices, arr(indices, numIndices));
+}
+bool RecordingFormat::nurbsCurve(int order, int numCtrl, int numKnots, int dim, const float* knots,
+                                 const float* ctrl)
+{
+    return rec("nurbsCurve", order, numCtrl, numKnots, dim, arr(knots, numKnots),
+               arr(ctrl, std::int64_t(numCtrl) * dim));
+}
+bool RecordingFormat::nurbsSurface(int uOrder, int vOrder, int uNumCtrl, int vNumCtrl, int uNumKnots,
+                                   int vNumKnots, int dim, int flags, const float* uKnots, const float* vKnots,
+                                   const float* ctrl, bool closed)
+{
+    return rec("nurbsSurface", uOrder, vOrder, uNumCtrl, vNumCtrl, uNumKnots, vNumKnots, dim, flags,
+               arr(uKnots, uNumKnots), arr(vKnots, vNumKnots), arr(ctrl, std::int64_t(uNumCtrl) * vNumCtrl * dim),
+               closed);
+}
+bool RecordingFormat::cameraUnicode(const char16_t* name, bool perspective, const float* position,
+                                    const float* target, const float* up, float angle, bool current)
+{
+    return rec("cameraUnicode", Wide{name}, perspective, v3(position), v3(target), v3(up), angle, current);
+}
+bool RecordingFormat::camera(const char* name, bool perspective, const float* position, const float* target,
+                             const float* up, float angle, bool current)
+{
+    return rec("camera", name, perspective, v3(position), v3(target), v3(up), angle, current);
+}
+bool RecordingFormat::view(const float* position, const float* target, const float* up, float angle,
+                           bool perspective)
+{
+    return rec("view", v3(position), v3(target), v3(up), angle, perspective);
+}
+bool RecordingFormat::setTransform(const float* m) { return rec("setTransform", arr(m, 16)); }
+bool RecordingFormat::triangles(int n, const float* xyz, int numNormals, const int* normalIndices, int numIndices,
+                                const int* indices)
+{
+    return rec("triangles", n, arr(xyz, 3 * std::int64_t(n)), numNormals, arr(normalIndices, numNormals),
+               numIndices, arr(indices, numIndices));
+}
+bool RecordingFormat::material(const char* name, const float* c1, float f1, const float* c2, float f2,
+                               const float* c3, float f3, float f4, float f5, float f6, int i1, const float* w1,
+                               const float* w2, const float* w3, int i2, float g1, float g2, float g3, float g4,
+                               float g5, float g6, int i3, float f7, int i4)
+{
+    return rec("material", name, v3(c1), f1, v3(c2), f2, v3(c3), f3, f4, f5, f6, i1, v3(w1), v3(w2), v3(w3), i2, g1,
+               g2, g3, g4, g5, g6, i3, f7, i4);
+}
+bool RecordingFormat::texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2)
+{
+    return rec("texture", name, i1, i2, i3, f1, i4, f2);
+}
+bool RecordingFormat::mapping(const char* name, int i1, const float* a, const float* b, const float* c,
+                              const float* d, int i2, const float* e, const float* f, float f1, int i3, float f2,
+                              float f3)
+{
+    return rec("mapping", name, i1, v3(a), v3(b), v3(c), v3(d), i2, arr(e, 2), arr(f, 2), f1, i3, f2, f3);
+}
+bool RecordingFormat::textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5)
+{
+    return rec("textureAlgo2D", name, i, f1, f2, f3, f4, f5);
+}
+bool RecordingFormat::textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5,
+                                    const float* a, const float* b, const float* c)
+{
+    return rec("textureAlgo3D", name, i, f1, f2, f3, f4, f5, v3(a), v3(b), v3(c));
+}
+bool RecordingFormat::textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
+                                          const float* values)
+{
+    return rec("textureAlgoColormap", name, n, arr(colours, 3 * std::int64_t(n)), arr(ints, n), arr(values, n));
+}
+bool RecordingFormat::textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
+                                          const float* values1, const float* values2)
+{
+    return rec("textureAlgoColormap", name, n, arr(colours, 3 * std::int64_t(n)), arr(ints, n), arr(values1, n),
+               arr(values2, n));
+}
+bool RecordingFormat::textureImage(const char* a, const char* b, const char* c)
+{
+    return rec("textureImage", a, b, c);
+}
+void RecordingFormat::setNumBuildErrors(int n) { rec("setNumBuildErrors", n); }
+void RecordingFormat::setNumBuildWarnings(int n) { rec("setNumBuildWarnings", n); }
+bool RecordingFormat::materialId(int id) { return rec("materialId", id); }
+bool RecordingFormat::materialItemUnicode(int id, const char16_t* name, const float* diffuse, const float* ambient,
+                                          const float* specular, float shininess, float transparency,
+                                          int numTextures, const int* textureIds)
+{
+    return rec("materialItemUnicode", id, Wide{name}, arr(diffuse, 4), arr(ambient, 4), arr(specular, 4), shininess,
+               transparency, numTextures, arr(textureIds, numTextures));
+}
+bool RecordingFormat::materialItem(int id, const char* name, const float* diffuse, const float* ambient,
+                                   const float* specular, float shininess, float transparency, int numTextures,
+                                   const int* textureIds)
+{
+    return rec("materialItem", id, name, arr(diffuse, 4), arr(ambient, 4), arr(specular, 4), shininess,
+               transparency, numTextures, arr(textureIds, numTextures));
+}
+bool RecordingFormat::textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16,
+                                  const float* border4, int imageId, bool bump, bool tsb, bool visible)
+{
+    return rec("textureItem", id, envMode, wrapU, wrapV, arr(transform16, 16), arr(border4, 4), imageId, bump, tsb,
+               visible);
+}
+bool RecordingFormat::imageFileItemUnicode(int id, const char16_t* fileName)
+{
+    return rec("imageFileItemUnicode", id, Wide{fileName});
+}
+bool RecordingFormat::imageFileItem(int id, const char* fileName) { return rec("imageFileItem", id, fileName); }
+bool RecordingFormat::imageBitmapItem(int id, int width, int height, int packing, int numBytes,
+                                      const unsigned char* bytes)
+{
+    return rec("imageBitmapItem", id, width, height, packing, numBytes, Bytes{bytes, numBytes});
+}
+bool RecordingFormat::setPath(KString path)
+{
+    Ilvo7Format::setPath(path);
+    return rec("setPath", path);
+}
+void RecordingFormat::setFlipTextures(bool flip)
+{
+    Ilvo7Format::setFlipTextures(flip);
+    rec("setFlipTextures", flip);
+}
+
+bool RecordingFormat::layer(const char* name, bool visible, bool locked)
+{
+    return rec("layer", name, visible, locked);
+}
+bool RecordingFormat::layerUnicode(const KString& name, bool visible, bool locked)
+{
+    return rec("layerUnicode", name, visible, locked);
+}
+bool RecordingFormat::plSet(int n, const float* xyz, int numOffsets, const int* offsets, int numClosures,
+                            const int* closures)
+{
+    return rec("plSet", n, arr(xyz, 3 * std::int64_t(n)), numOffsets, arr(offsets, numOffsets), numClosures,
+               arr(closures, numClosures));
+}
+bool RecordingFormat::faceSet(int n, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
+                              const int* loops, int numIndices, const int* indices, int numNormals,
+                              const float* normals, int numUVs, const float* uvs, int numFloats, const float* floats)
+{
+    return rec("faceSet", n, arr(xyz, 3 * std::int64_t(n)), numFaceLoops, arr(faceLoops, numFaceLoops), numLoops,
+               arr(loops, numLoops), numIndices, arr(indices, numIndices), numNormals,
+               arr(normals, 3 * std::int64_t(numNormals)), numUVs, arr(uvs, 2 * std::int64_t(numUVs)), numFloats,
+               arr(floats, numFloats));
+}
+bool RecordingFormat::quadMesh(int n, const float* xyz, int sizeU, int sizeV, int closure, int numUVs,
+                               const float* uvs, int numFloats, const float* floats)
+{
+    return rec("quadMesh", n, arr(xyz, 3 * std::int64_t(n)), sizeU, sizeV, closure, numUVs,
+               arr(uvs, 2 * std::int64_t(numUVs)), numFloats, arr(floats, numFloats));
+}
+bool RecordingFormat::quadWire(int n, const float* xyz, int sizeU, int sizeV, int closure)
+{
+    return rec("quadWire", n, arr(xyz, 3 * std::int64_t(n)), sizeU, sizeV, closure);
+}
+bool RecordingFormat::nurbsCurve(int a, int b, int n1, const float* f1, int n2, const float* f2, int n3,
+                                 const int* i3, float x, float y, int numPoints, const float* xyz, int numWeights,
+                                 const float* weights, bool flag)
+{
+    return rec("nurbsCurve", a, b, n1, arr(f1, n1), n2, arr(f2, n2), n3, arr(i3, n3), x, y, numPoints,
+               arr(xyz, 3 * std::int64_t(numPoints)), numWeights, arr(weights, numWeights), flag);
+}
+bool RecordingFormat::nurbsSurface(int a, int b, int c, int d, int n5, const float* f5, int n6, const float* f6,
+                                   int n7, const float* f7, int n8, const int* i8, int n9, const float* f9, int n10,
+                                   const int* i10, float r1, float r2, float r3, float r4, int numU, int numV,
+                                   const float* xyz, int numWeights, const float* weights, int e)
+{
+    return rec("nurbsSurface", a, b, c, d, n5, arr(f5, n5), n6, arr(f6, n6), n7, arr(f7, n7), n8, arr(i8, n8), n9,
+               arr(f9, n9), n10, arr(i10, n10), r1, r2, r3, r4, numU, numV,
+               arr(xyz, 3 * std::int64_t(numU) * numV), numWeights, arr(weights, numWeights), e);
+}
+bool RecordingFormat::brepExt(int a, int b, int c, bool finalFlag, int poly1, int poly2, int poly3, double t1,
+                              double t2, double t3, double t4, double t5, double t6, bool flag1, bool flag2)
+{
+    return rec("brepExt", a, b, c, finalFlag, poly1, poly2, poly3, t1, t2, t3, t4, t5, t6, flag1, flag2);
+}
+bool RecordingFormat::brepExt(const IlvoTessHeader& tess, int a, int b, int c, int d, double x, double y)
+{
+    return rec("brepExt", Tess{tess}, a, b, c, d, x, y);
+}
+bool RecordingFormat::nurbsCurveExt(int a, int b, int c, int d, int n, const float* values)
+{
+    return rec("nurbsCurveExt", a, b, c, d, n, arr(values, n));
+}
+bool RecordingFormat::beginBrep(int a, bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2,
+                                double t3, double t4, double t5, double t6, bool flag1, bool flag2)
+{
+    return rec("beginBrep", a, finalFlag, poly1, poly2, poly3, t1, t2, t3, t4, t5, t6, flag1, flag2);
+}
+bool RecordingFormat::beginBrep(int a, const IlvoTessHeader& tess) { return rec("beginBrep", a, Tess{tess}); }
+bool RecordingFormat::brepSMLib(bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2, double t3,
+                                double t4, double t5, double t6, bool flag1, bool flag2, NoxIOBuffer& stream)
+{
+    return rec("brepSMLib", finalFlag, poly1, poly2, poly3, t1, t2, t3, t4, t5, t6, flag1, flag2, stream);
+}
+bool RecordingFormat::brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream)
+{
+    return rec("brepSMLib", Tess{tess}, a, x, y, stream);
+}
+bool RecordingFormat::endBrep() { return rec("endBrep"); }
+bool RecordingFormat::brepNurbsSurface(int a, int b, int numUKnots, const double* uKnots, int numUMults,
+                                       const std::uint32_t* uMults, int numVKnots, const double* vKnots,
+                                       int numVMults, const std::uint32_t* vMults, float r1, float r2, float r3,
+                                       float r4, int numU, int numV, const double* xyz, int numWeights,
+                                       const double* weights)
+{
+    return rec("brepNurbsSurface", a, b, numUKnots, arr(uKnots, numUKnots), numUMults, arr(uMults, numUMults),
+               numVKnots, arr(vKnots, numVKnots), numVMults, arr(vMults, numVMults), r1, r2, r3, r4, numU, numV,
+               arr(xyz, 3 * std::int64_t(numU) * numV), numWeights, arr(weights, numWeights));
+}
+bool RecordingFormat::beginBrepTrimLoops(int count) { return rec("beginBrepTrimLoops", count); }
+bool RecordingFormat::endBrepTrimLoops() { return rec("endBrepTrimLoops"); }
+bool RecordingFormat::brepTrimLoop(int count) { return rec("brepTrimLoop", count); }
+bool RecordingFormat::endBrepTrimLoop() { return rec("endBrepTrimLoop"); }
+bool RecordingFormat::brepTrimCurve(int a, int b, int numKnots, const double* knots, int numMults,
+                                    const std::uint32_t* mults, float r1, float r2, int numPoints,
+                                    const double* points, int numWeights, const double* weights)
+{
+    return rec("brepTrimCurve", a, b, numKnots, arr(knots, numKnots), numMults, arr(mults, numMults), r1, r2,
+               numPoints, arr(points, 3 * std::int64_t(numPoints)), numWeights, arr(weights, numWeights));
+}
+bool RecordingFormat::convert2Nurbs() { return rec("convert2Nurbs"); }
+bool RecordingFormat::arcCSA(int a, int b, const float* p1, const float* p2, const float* p3, float x)
+{
+    return rec("arcCSA", a, b, v3(p1), v3(p2), v3(p3), x);
+}
+bool RecordingFormat::arcSEI(int a, int b, const float* p1, const float* p2, const float* p3)
+{
+    return rec("arcSEI", a, b, v3(p1), v3(p2), v3(p3));
+}
+bool RecordingFormat::arcSET(int a, int b, const float* p1, const float* p2, const float* p3)
+{
+    return rec("arcSET", a, b, v3(p1), v3(p2), v3(p3));
+}
+bool RecordingFormat::bend(int n, const unsigned char* flags, int plane)
+{
+    return rec("bend", n, Bytes{flags, n}, plane);
+}
+bool RecordingFormat::boolOps(int op) { return rec("boolOps", op); }
+bool RecordingFormat::bump(float a, float b, int n, const float* values)
+{
+    return rec("bump", a, b, n, arr(values, n));
+}
+bool RecordingFormat::circle(float radius, bool flag, int n) { return rec("circle", radius, flag, n); }
+bool RecordingFormat::cone(const float* p, float a, float b, float c, int i, int j)
+{
+    return rec("cone", v3(p), a, b, c, i, j);
+}
+bool RecordingFormat::doubleSweep(bool a, bool b, bool c) { return rec("doubleSweep", a, b, c); }
+bool RecordingFormat::extrude(bool a, bool b) { return rec("extrude", a, b); }
+bool RecordingFormat::gordon(int a, int b) { return rec("gordon", a, b); }
+bool RecordingFormat::makeManifold(int a) { return rec("makeManifold", a); }
+bool RecordingFormat::nffd(int a, const int* three1, const int* three2)
+{
+    return rec("nffd", a, arr(three1, 3), arr(three2, 3));
+}
+bool RecordingFormat::nSided(int a) { return rec("nSided", a); }
+bool RecordingFormat::ruled(bool a, bool b, bool c, int i, int n, const int* values)
+{
+    return rec("ruled", a, b, c, i, n, arr(values, n));
+}
+bool RecordingFormat::soften(int a, int b, bool flag, float x) { return rec("soften", a, b, flag, x); }
+bool RecordingFormat::spherize(float x) { return rec("spherize", x); }
+bool RecordingFormat::sweep(int a, bool b, bool c, int n, const float* values)
+{
+    return rec("sweep", a, b, c, n, arr(values, n));
+}
+bool RecordingFormat::smoothCurve(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                                  const unsigned char* pointFlags, int numBetas, const float* betas,
+                                  int numEdgeFlags, const unsigned char* edgeFlags)
+{
+    return rec("smoothCurve", kind, level, numAlphas, arr(alphas, numAlphas), numPointFlags,
+               Bytes{pointFlags, numPointFlags}, numBetas, arr(betas, numBetas), numEdgeFlags,
+               Bytes{edgeFlags, numEdgeFlags});
+}
+bool RecordingFormat::smoothSurface(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                                    const unsigned char* pointFlags, int numBetas, const float* betas,
+                                    int numEdgeFlags, const unsigned char* edgeFlags, int numGammas,
+                                    const float* gammas, int numFaceFlags, const unsigned char* faceFlags)
+{
+    return rec("smoothSurface", kind, level, numAlphas, arr(alphas, numAlphas), numPointFlags,
+               Bytes{pointFlags, numPointFlags}, numBetas, arr(betas, numBetas), numEdgeFlags,
+               Bytes{edgeFlags, numEdgeFlags}, numGammas, arr(gammas, numGammas), numFaceFlags,
+               Bytes{faceFlags, numFaceFlags});
+}
+bool RecordingFormat::setSmoothCreasedEdges(int n, const int* edges)
+{
+    return rec("setSmoothCreasedEdges", n, arr(edges, n));
+}
+bool RecordingFormat::filletSurface(int a, int n1, const float* f1, int n2, const unsigned char* b2, int n3,
+                                    const float* f3, int n4, const unsigned char* b4, int n5, const float* f5,
+                                    int n6, const unsigned char* b6, int n7, const float* f7)
+{
+    return rec("filletSurface", a, n1, arr(f1, n1), n2, Bytes{b2, n2}, n3, arr(f3, n3), n4, Bytes{b4, n4}, n5,
+               arr(f5, n5), n6, Bytes{b6, n6}, n7, arr(f7, n7));
+}
+bool RecordingFormat::thick(int a, float x, int b, int c) { return rec("thick", a, x, b, c); }
+bool RecordingFormat::text(const char* t, const char* font, bool a, bool b, bool c, const std::string& s1, float x,
+                           float y, const std::string& s2, const float* v, int i)
+{
+    return rec("text", t, font, a, b, c, s1, x, y, s2, v3(v), i);
+}
+bool RecordingFormat::textUnicode(const KString& t, const KString& font, bool a, bool b, bool c,
+                                  const std::string& s1, float x, float y, const std::string& s2, const float* v,
+                                  int i)
+{
+    return rec("textUnicode", t, font, a, b, c, s1, x, y, s2, v3(v), i);
+}
+bool RecordingFormat::wrap(float a, float b, float c, float d, const float* v, float e, float f, float g, int i,
+                           int j)
+{
+    return rec("wrap", a, b, c, d, v3(v), e, f, g, i, j);
+}
+bool RecordingFormat::materialName(const char* name) { return rec("materialName", name); }
+bool RecordingFormat::linkID(int id) { return rec("linkID", id); }
+bool RecordingFormat::compositeCurve(int n, const float* xyz, int numCurves, const int* a, const int* b,
+                                     bool closed)
+{
+    return rec("compositeCurve", n, arr(xyz, 3 * std::int64_t(n)), numCurves, arr(a, numCurves), arr(b, numCurves),
+               closed);
+}
+bool RecordingFormat::shapeType(const char* typeName) { return rec("shapeType", typeName); }
+bool RecordingFormat::beginDGGeom() { return rec("beginDGGeom"); }
+bool RecordingFormat::endDGGeom() { return rec("endDGGeom"); }
+bool RecordingFormat::beginParamList(int count, bool isList, const char* typeName, int a, const char* name)
+{
+    return rec("beginParamList", count, isList, typeName, a, name);
+}
+bool RecordingFormat::endParamList() { return rec("endParamList"); }
+bool RecordingFormat::paramProperty(int p) { return rec("paramProperty", p); }
+bool RecordingFormat::paramAngle(float angle, const float* a, const float* b, const float* c, const float* d)
+{
+    return rec("paramAngle", angle, v3(a), v3(b), v3(c), v3(d));
+}
+bool RecordingFormat::paramBool(bool b) { return rec("paramBool", b); }
+bool RecordingFormat::paramDistance(float d, const float* a, const float* b, const float* c, int i)
+{
+    return rec("paramDistance", d, v3(a), v3(b), v3(c), i);
+}
+bool RecordingFormat::paramSweepScale(float s, const float* a, const float* b, const float* c, int i)
+{
+    return rec("paramSweepScale", s, v3(a), v3(b), v3(c), i);
+}
+bool RecordingFormat::beginParamEnumList(int count, int current) { return rec("beginParamEnumList", count, current); }
+bool RecordingFormat::endParamEnumList() { return rec("endParamEnumList"); }
+bool RecordingFormat::paramInt(int i) { return rec("paramInt", i); }
+bool RecordingFormat::paramFloat(float f) { return rec("paramFloat", f); }
+bool RecordingFormat::paramString(const char* s) { return rec("paramString", s); }
+bool RecordingFormat::paramPoint(const float* p) { return rec("paramPoint", v3(p)); }
+bool RecordingFormat::paramVector(const float* a, const float* b, const float* c, const float* d, int i)
+{
+    return rec("paramVector", v3(a), v3(b), v3(c), v3(d), i);
+}
+bool RecordingFormat::paramTangent(const float* a, const float* b, const float* c)
+{
+    return rec("paramTangent", v3(a), v3(b), v3(c));
+}
+bool RecordingFormat::paramFloatArray(PyxArray<float> values)
+{
+    return rec("paramFloatArray", arr(values.empty() ? nullptr : values.data(), values.getSize()));
+}
+bool RecordingFormat::beginSubSelection(int n) { return rec("beginSubSelection", n); }
+bool RecordingFormat::endSubSelection() { return rec("endSubSelection"); }
+bool RecordingFormat::beginMemoSelectEntry(int a, const char* name, int b)
+{
+    return rec("beginMemoSelectEntry", a, name, b);
+}
+bool RecordingFormat::endMemoSelectEntry() { return rec("endMemoSelectEntry"); }
+bool RecordingFormat::selection(int numPath, const int* path, int numPointFlags, const unsigned char* pointFlags,
+                                int numEdgeFlags, const unsigned char* edgeFlags, int numFaceFlags,
+                                const unsigned char* faceFlags)
+{
+    return rec("selection", numPath, arr(path, numPath), numPointFlags, Bytes{pointFlags, numPointFlags},
+               numEdgeFlags, Bytes{edgeFlags, numEdgeFlags}, numFaceFlags, Bytes{faceFlags, numFaceFlags});
+}
+bool RecordingFormat::measure(int a, int b, const float* p1, const float* p2, int n1, const int* path1, int c,
+                              int n2, const int* path2, int d, int n3, const int* path3, int e, float f1, float f2,
+                              float f3, float f4, float f5, float f6, const float* p3, const float* p4)
+{
+    return rec("measure", a, b, v3(p1), v3(p2), n1, arr(path1, n1), c, n2, arr(path2, n2), d, n3, arr(path3, n3), e,
+               f1, f2, f3, f4, f5, f6, v3(p3), v3(p4));
+}
+bool RecordingFormat::gridTextures(bool on, const bool* visible3, const std::string* names3)
+{
+    return rec("gridTextures", on, arr(visible3, 3), names3);
+}
+bool RecordingFormat::faceSetIndexedUVs(int n, const float* xyz, int numFaceLoops, const int* faceLoops,
+                                        int numLoops, const int* loops, int numIndices, const int* indices,
+                                        int numUVIndices, const int* uvIndices, int numUVs, const float* uvs,
+                                        int numFloats, const float* floats)
+{
+    return rec("faceSetIndexedUVs", n, arr(xyz, 3 * std::int64_t(n)), numFaceLoops, arr(faceLoops, numFaceLoops),
+               numLoops, arr(loops, numLoops), numIndices, arr(indices, numIndices), numUVIndices,
+               arr(uvIndices, numUVIndices), numUVs, arr(uvs, 2 * std::int64_t(numUVs)), numFloats,
+               arr(floats, numFloats));
+}
+bool RecordingFormat::materialDomain(int id, int materialId, const char* name)
+{
+    return rec("materialDomain", id, materialId, name);
+}
+bool RecordingFormat::materialDomainUnicode(int id, int materialId, const char16_t* name)
+{
+    return rec("materialDomainUnicode", id, materialId, Wide{name});
+}
+bool RecordingFormat::faceDomain(int numFaces, const int* faces, int domainId)
+{
+    return rec("faceDomain", numFaces, arr(faces, numFaces), domainId);
+}
+bool RecordingFormat::symmetryCacheData(bool enabled, int type, const float* axis, const float* centre, bool master,
+                                        float tolerance)
+{
+    return rec("symmetryCacheData", enabled, type, v3(axis), v3(centre), master, tolerance);
+}
+bool RecordingFormat::catmullClarkPointsDisp(int level, int n, const float* xyz)
+{
+    return rec("catmullClarkPointsDisp", level, n, arr(xyz, 3 * std::int64_t(n)));
+}
+bool RecordingFormat::catmullClarkPackedPointsDisp(int level, int kind, int value, int n, const float* xyz,
+                                                   int numIndices, const int* indices)
+{
+    return rec("catmullClarkPackedPointsDisp", level, kind, value, n, arr(xyz, 3 * std::int64_t(n)), numIndices,
+               arr(indices, numIndices));
+}

@@ -1,0 +1,223 @@
+// An Ilvo7Format that writes down every callback as one line,
+// "name(arg, arg, ...)", arrays in full, so reader tests compare traces.
+//
+// Arguments print as: ints and bools as written; floats in their shortest
+// exact form; strings quoted with non-printable bytes as \xNN (wide ones as
+// UTF-8); arrays as [a, b, ...] with the length the record defines (points:
+// 3 per point, UVs: 2 per pair), a null array as null; raw bytes as x"0aff";
+// a tessellation header as {...} with its 35 values in order; a stream
+// buffer as its bytes.
+#pragma once
+
+#include "Ilvo7Format.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RecordingFormat : public Ilvo7Format {
+public:
+    RecordingFormat() = default;
+
+    // Every line, each ended by '\n'.
+    std::string trace() const;
+    const std::vector<std::string>& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+    // What the callbacks answer: one answer for all, and per callback name.
+    void setResult(bool r) { m_default = r; }
+    void setResult(const std::string& callback, bool r) { m_results[callback] = r; }
+
+    bool version(int major, int minor) override;
+    bool info(const char* a, const char* b, const char* c) override;
+    bool beginGroupUnicode(int numChildren, const char16_t* name) override;
+    bool beginGroup(int numChildren, const char* name) override;
+    bool endGroup() override;
+    bool beginShapeUnicode(bool visible, const char16_t* name) override;
+    bool beginShape(bool visible, const char* name) override;
+    bool endShape() override;
+    bool beginControlPrimitives(int count) override;
+    bool endControlPrimitives() override;
+    bool setName(const char* name) override;
+    bool setNameUnicode(const char16_t* name) override;
+    bool setVisibility(bool visible) override;
+    bool setLocked(bool locked) override;
+    bool setLayer(int layer) override;
+    bool beginInstanceUnicode(const char16_t* name) override;
+    bool beginInstance(const char* name) override;
+    bool instanceIndex(int index) override;
+    bool endInstance() override;
+    bool line3D(int numPoints, const float* xyz, bool closed) override;
+    bool line2D(int numPoints, const float* xy, bool closed) override;
+    bool indexedFaceSet(int numPoints, const float* xyz, int numFaces, int numIndices, const int* indices) override;
+    bool nurbsCurve(int order, int numCtrl, int numKnots, int dim, const float* knots, const float* ctrl) override;
+    bool nurbsSurface(int uOrder, int vOrder, int uNumCtrl, int vNumCtrl, int uNumKnots, int vNumKnots, int dim,
+                      int flags, const float* uKnots, const float* vKnots, const float* ctrl, bool closed) override;
+    bool cameraUnicode(const char16_t* name, bool perspective, const float* position, const float* target,
+                       const float* up, float angle, bool current) override;
+    bool camera(const char* name, bool perspective, const float* position, const float* target, const float* up,
+                float angle, bool current) override;
+    bool view(const float* position, const float* target, const float* up, float angle, bool perspective) override;
+    bool setTransform(const float* matrix16) override;
+    bool triangles(int numPoints, const float* xyz, int numNormals, const int* normalIndices, int numIndices,
+                   const int* indices) override;
+    bool material(const char* name, const float* c1, float f1, const float* c2, float f2, const float* c3, float f3,
+                  float f4, float f5, float f6, int i1, const float* v1, const float* v2, const float* v3, int i2,
+                  float g1, float g2, float g3, float g4, float g5, float g6, int i3, float f7, int i4) override;
+    bool texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2) override;
+    bool mapping(const char* name, int i1, const float* a, const float* b, const float* c, const float* d, int i2,
+                 const float* e, const float* f, float f1, int i3, float f2, float f3) override;
+    bool textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5) override;
+    bool textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5, const float* a,
+                       const float* b, const float* c) override;
+    bool textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
+                             const float* values) override;
+    bool textureAlgoColormap(const char* name, int n, const float* colours, const int* ints, const float* values1,
+                             const float* values2) override;
+    bool textureImage(const char* a, const char* b, const char* c) override;
+    void setNumBuildErrors(int n) override;
+    void setNumBuildWarnings(int n) override;
+    bool materialId(int id) override;
+    bool materialItemUnicode(int id, const char16_t* name, const float* diffuse, const float* ambient,
+                             const float* specular, float shininess, float transparency, int numTextures,
+                             const int* textureIds) override;
+    bool materialItem(int id, const char* name, const float* diffuse, const float* ambient, const float* specular,
+                      float shininess, float transparency, int numTextures, const int* textureIds) override;
+    bool textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16, const float* border4,
+                     int imageId, bool bump, bool tsb, bool visible) override;
+    bool imageFileItemUnicode(int id, const char16_t* fileName) override;
+    bool imageFileItem(int id, const char* fileName) override;
+    bool imageBitmapItem(int id, int width, int height, int packing, int numBytes,
+                         const unsigned char* bytes) override;
+    bool setPath(KString path) override;
+    void setFlipTextures(bool flip) override;
+
+    bool layer(const char* name, bool visible, bool locked) override;
+    bool layerUnicode(const KString& name, bool visible, bool locked) override;
+    bool plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
+               const int* closures) override;
+    bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
+                 const int* loops, int numIndices, const int* indices, int numNormals, const float* normals,
+                 int numUVs, const float* uvs, int numFloats, const float* floats) override;
+    bool quadMesh(int numPoints, const float* xyz, int sizeU, int sizeV, int closure, int numUVs, const float* uvs,
+                  int numFloats, const float* floats) override;
+    bool quadWire(int numPoints, const float* xyz, int sizeU, int sizeV, int closure) override;
+    bool nurbsCurve(int a, int b, int n1, const float* f1, int n2, const float* f2, int n3, const int* i3, float x,
+                    float y, int numPoints, const float* xyz, int numWeights, const float* weights,
+                    bool flag) override;
+    bool nurbsSurface(int a, int b, int c, int d, int n5, const float* f5, int n6, const float* f6, int n7,
+                      const float* f7, int n8, const int* i8, int n9, const float* f9, int n10, const int* i10,
+                      float r1, float r2, float r3, float r4, int numU, int numV, const float* xyz, int numWeights,
+                      const float* weights, int e) override;
+    bool brepExt(int a, int b, int c, bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2,
+                 double t3, double t4, double t5, double t6, bool flag1, bool flag2) override;
+    bool brepExt(const IlvoTessHeader& tess, int a, int b, int c, int d, double x, double y) override;
+    bool nurbsCurveExt(int a, int b, int c, int d, int n, const float* values) override;
+    bool beginBrep(int a, bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2, double t3,
+                   double t4, double t5, double t6, bool flag1, bool flag2) override;
+    bool beginBrep(int a, const IlvoTessHeader& tess) override;
+    bool brepSMLib(bool finalFlag, int poly1, int poly2, int poly3, double t1, double t2, double t3, double t4,
+                   double t5, double t6, bool flag1, bool flag2, NoxIOBuffer& stream) override;
+    bool brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream) override;
+    bool endBrep() override;
+    bool brepNurbsSurface(int a, int b, int numUKnots, const double* uKnots, int numUMults,
+                          const std::uint32_t* uMults, int numVKnots, const double* vKnots, int numVMults,
+                          const std::uint32_t* vMults, float r1, float r2, float r3, float r4, int numU, int numV,
+                          const double* xyz, int numWeights, const double* weights) override;
+    bool beginBrepTrimLoops(int count) override;
+    bool endBrepTrimLoops() override;
+    bool brepTrimLoop(int count) override;
+    bool endBrepTrimLoop() override;
+    bool brepTrimCurve(int a, int b, int numKnots, const double* knots, int numMults, const std::uint32_t* mults,
+                       float r1, float r2, int numPoints, const double* points, int numWeights,
+                       const double* weights) override;
+    bool convert2Nurbs() override;
+    bool arcCSA(int a, int b, const float* p1, const float* p2, const float* p3, float x) override;
+    bool arcSEI(int a, int b, const float* p1, const float* p2, const float* p3) override;
+    bool arcSET(int a, int b, const float* p1, const float* p2, const float* p3) override;
+    bool bend(int numFlags, const unsigned char* flags, int plane) override;
+    bool boolOps(int op) override;
+    bool bump(float a, float b, int n, const float* values) override;
+    bool circle(float radius, bool flag, int n) override;
+    bool cone(const float* p, float a, float b, float c, int i, int j) override;
+    bool doubleSweep(bool a, bool b, bool c) override;
+    bool extrude(bool a, bool b) override;
+    bool gordon(int a, int b) override;
+    bool makeManifold(int a) override;
+    bool nffd(int a, const int* three1, const int* three2) override;
+    bool nSided(int a) override;
+    bool ruled(bool a, bool b, bool c, int i, int n, const int* values) override;
+    bool soften(int a, int b, bool flag, float x) override;
+    bool spherize(float x) override;
+    bool sweep(int a, bool b, bool c, int n, const float* values) override;
+    bool smoothCurve(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                     const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
+                     const unsigned char* edgeFlags) override;
+    bool smoothSurface(int kind, int level, int numAlphas, const float* alphas, int numPointFlags,
+                       const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
+                       const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
+                       const unsigned char* faceFlags) override;
+    bool setSmoothCreasedEdges(int n, const int* edges) override;
+    bool filletSurface(int a, int n1, const float* f1, int n2, const unsigned char* b2, int n3, const float* f3,
+                       int n4, const unsigned char* b4, int n5, const float* f5, int n6, const unsigned char* b6,
+                       int n7, const float* f7) override;
+    bool thick(int a, float x, int b, int c) override;
+    bool text(const char* text, const char* font, bool a, bool b, bool c, const std::string& s1, float x, float y,
+              const std::string& s2, const float* v, int i) override;
+    bool textUnicode(const KString& text, const KString& font, bool a, bool b, bool c, const std::string& s1,
+                     float x, float y, const std::string& s2, const float* v, int i) override;
+    bool wrap(float a, float b, float c, float d, const float* v, float e, float f, float g, int i, int j) override;
+    bool materialName(const char* name) override;
+    bool linkID(int id) override;
+    bool compositeCurve(int numPoints, const float* xyz, int numCurves, const int* a, const int* b,
+                        bool closed) override;
+    bool shapeType(const char* typeName) override;
+    bool beginDGGeom() override;
+    bool endDGGeom() override;
+    bool beginParamList(int count, bool isList, const char* typeName, int a, const char* name) override;
+    bool endParamList() override;
+    bool paramProperty(int p) override;
+    bool paramAngle(float angle, const float* a, const float* b, const float* c, const float* d) override;
+    bool paramBool(bool b) override;
+    bool paramDistance(float d, const float* a, const float* b, const float* c, int i) override;
+    bool paramSweepScale(float s, const float* a, const float* b, const float* c, int i) override;
+    bool beginParamEnumList(int count, int current) override;
+    bool endParamEnumList() override;
+    bool paramInt(int i) override;
+    bool paramFloat(float f) override;
+    bool paramString(const char* s) override;
+    bool paramPoint(const float* p) override;
+    bool paramVector(const float* a, const float* b, const float* c, const float* d, int i) override;
+    bool paramTangent(const float* a, const float* b, const float* c) override;
+    bool paramFloatArray(PyxArray<float> values) override;
+    bool beginSubSelection(int n) override;
+    bool endSubSelection() override;
+    bool beginMemoSelectEntry(int a, const char* name, int b) override;
+    bool endMemoSelectEntry() override;
+    bool selection(int numPath, const int* path, int numPointFlags, const unsigned char* pointFlags,
+                   int numEdgeFlags, const unsigned char* edgeFlags, int numFaceFlags,
+                   const unsigned char* faceFlags) override;
+    bool measure(int a, int b, const float* p1, const float* p2, int n1, const int* path1, int c, int n2,
+                 const int* path2, int d, int n3, const int* path3, int e, float f1, float f2, float f3, float f4,
+                 float f5, float f6, const float* p3, const float* p4) override;
+    bool gridTextures(bool on, const bool* visible3, const std::string* names3) override;
+    bool faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
+                           const int* loops, int numIndices, const int* indices, int numUVIndices,
+                           const int* uvIndices, int numUVs, const float* uvs, int numFloats,
+                           const float* floats) override;
+    bool materialDomain(int id, int materialId, const char* name) override;
+    bool materialDomainUnicode(int id, int materialId, const char16_t* name) override;
+    bool faceDomain(int numFaces, const int* faces, int domainId) override;
+    bool symmetryCacheData(bool enabled, int type, const float* axis, const float* centre, bool master,
+                           float tolerance) override;
+    bool catmullClarkPointsDisp(int level, int numPoints, const float* xyz) override;
+    bool catmullClarkPackedPointsDisp(int level, int kind, int value, int numPoints, const float* xyz,
+                                      int numIndices, const int* indices) override;
+
+private:
+    template <class... A>
+    bool rec(const char* name, const A&... args);
+
+    std::vector<std::string> m_lines;
+    bool m_default = true;
+    std::map<std::string, bool> m_results;
+};
