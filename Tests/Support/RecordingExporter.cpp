@@ -497,8 +497,8 @@ bool RecordingExporter::plSet(int n, const float* xyz, int numOffsets, const int
     return rec(Line("plSet").tuples(n, 3, xyz).ints(numOffsets, offsets).ints(numClosures, closures));
 }
 bool RecordingExporter::faceSet(int n, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                                const int* loops, int numIndices, const int* indices, int numUVIndices,
-                                const int* uvIndices, int numUVs, const float* uvs, int numFloats,
+                                const int* loops, int numIndices, const int* indices, int numNormals,
+                                const float* normals, int numUVs, const float* uvs, int numFloats,
                                 const float* floats)
 {
     return rec(Line("faceSet")
@@ -506,7 +506,7 @@ bool RecordingExporter::faceSet(int n, const float* xyz, int numFaceLoops, const
                    .ints(numFaceLoops, faceLoops)
                    .ints(numLoops, loops)
                    .ints(numIndices, indices)
-                   .ints(numUVIndices, uvIndices)
+                   .tuples(numNormals, 3, normals)
                    .tuples(numUVs, 2, uvs)
                    .floats(numFloats, floats));
 }

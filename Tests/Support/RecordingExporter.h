@@ -107,7 +107,7 @@ public:
     bool plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
                const int* closures) override;
     bool faceSet(int numPoints, const float* xyz, int numFaceLoops, const int* faceLoops, int numLoops,
-                 const int* loops, int numIndices, const int* indices, int numUVIndices, const int* uvIndices,
+                 const int* loops, int numIndices, const int* indices, int numNormals, const float* normals,
                  int numUVs, const float* uvs, int numFloats, const float* floats) override;
     bool quadMesh(int numPoints, const float* xyz, int sizeU, int sizeV, int closure, int numUVs, const float* uvs,
                   int numFloats, const float* floats) override;
