@@ -591,21 +591,28 @@ bool IlvoFile::writeArray(int n, const T* v, W&& one)
         return true;
     if (!v)
         return writeCheck(false);
-    // One swapped block instead of n writes.
-    m_scratch.resize(std::size_t(n) * 4);
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t u = 0;
-        if constexpr (sizeof(T) == 8) {
-            const float f = float(v[i]);
-            std::memcpy(&u, &f, 4);
-        } else {
-            std::memcpy(&u, &v[i], 4);
+    // Swapped in blocks that stay in cache, each one write: large arrays
+    // take no scratch of their own size and no second pass through memory.
+    constexpr int kBlock = 16384;
+    m_scratch.resize(std::size_t(std::min(n, kBlock)) * 4);
+    bool ok = true;
+    for (int at = 0; ok && at < n; at += kBlock) {
+        const int k = std::min(kBlock, n - at);
+        for (int i = 0; i < k; ++i) {
+            std::uint32_t u = 0;
+            if constexpr (sizeof(T) == 8) {
+                const float f = float(v[at + i]);
+                std::memcpy(&u, &f, 4);
+            } else {
+                std::memcpy(&u, &v[at + i], 4);
+            }
+            if (!m_nativeByteOrder)
+                u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+            std::memcpy(m_scratch.data() + std::size_t(i) * 4, &u, 4);
         }
-        if (!m_nativeByteOrder)
-            u = byteSwap(u);
-        std::memcpy(m_scratch.data() + std::size_t(i) * 4, &u, 4);
+        ok = rawWrite(m_scratch.data(), std::size_t(k) * 4);
     }
-    return rawWrite(m_scratch.data(), m_scratch.size());
+    return ok;
 }
 
 bool IlvoFile::writeULongs(int n, const std::uint32_t* v)

@@ -211,4 +211,8 @@ private:
     // Material id of the link whose attributes were written last, -1 for
     // none; the face-set preparation gives it to domains without material.
     int m_currentMaterialId = -1;
+    // Kept from one face set to the next, so that large exports do not
+    // allocate fresh memory per shape.
+    std::vector<float> m_cornerUVs;
+    PyxArray<int> m_explicitFaceLoops;
 };

@@ -15,20 +15,51 @@
 
 namespace {
 
-struct ExplicitFaceSet {
-    PyxArray<Vector3f> points;
-    PyxArray<int> faceLoops;
-    PyxArray<int> loopStarts;
-    PyxArray<int> indices;
-    PyxArray<int> uvIndices;
-    PyxArray<Vector3f> normals;
-    PyxArray<int> normalIndices;
+const int* intsOf(const PyxArray<int>& a)
+{
+    return a.empty() ? nullptr : a.data();
+}
 
-    int numLoops() const { return loopStarts.empty() ? 0 : loopStarts.getSize() - 1; }
+// Only what this code indexes is checked; the exporters check the rest.
+bool allBelow(const PyxArray<int>& a, int n)
+{
+    for (int v : a)
+        if (v < 0 || v >= n)
+            return false;
+    return true;
+}
+
+bool validLoopStarts(const PyxArray<int>& starts, int corners)
+{
+    int prev = 0;
+    for (int v : starts) {
+        if (v < prev || v > corners)
+            return false;
+        prev = v;
+    }
+    return true;
+}
+
+// The face set's arrays as they go out: the stored ones where they can go
+// as they are, own copies where they had to be made explicit or baked.
+struct ExplicitFaceSet {
+    const PyxArray<Vector3f>* points = nullptr;
+    const PyxArray<int>* faceLoops = nullptr;
+    const PyxArray<int>* loopStarts = nullptr;
+    const PyxArray<int>* indices = nullptr;
+    const PyxArray<int>* uvIndices = nullptr;
+    const PyxArray<Vector3f>* normals = nullptr;
+    const PyxArray<int>* normalIndices = nullptr;
+
+    PyxArray<Vector3f> ownPoints, ownNormals;
+    PyxArray<int> ownLoopStarts, ownIndices, ownUVIndices, ownNormalIndices;
+
+    int numLoops() const { return loopStarts->empty() ? 0 : loopStarts->getSize() - 1; }
     bool oneLoopPerFace() const
     {
-        for (int f = 0; f + 1 < faceLoops.getSize(); ++f)
-            if (faceLoops[std::size_t(f) + 1] - faceLoops[std::size_t(f)] != 1)
+        const PyxArray<int>& f = *faceLoops;
+        for (std::size_t i = 0; i + 1 < f.size(); ++i)
+            if (f[i + 1] - f[i] != 1)
                 return false;
         return true;
     }
@@ -36,13 +67,18 @@ struct ExplicitFaceSet {
     // keep their outside.
     void reverseLoops()
     {
-        for (int l = 0; l < numLoops(); ++l) {
-            const auto from = std::ptrdiff_t(loopStarts[std::size_t(l)]);
-            const auto to = std::ptrdiff_t(loopStarts[std::size_t(l) + 1]);
-            for (PyxArray<int>* a : {&indices, &uvIndices, &normalIndices})
-                if (!a->empty())
-                    std::reverse(a->begin() + from, a->begin() + to);
-        }
+        auto reversed = [this](const PyxArray<int>*& a, PyxArray<int>& own) {
+            if (a->empty())
+                return;
+            own = *a;
+            for (int l = 0; l < numLoops(); ++l)
+                std::reverse(own.begin() + std::ptrdiff_t((*loopStarts)[std::size_t(l)]),
+                             own.begin() + std::ptrdiff_t((*loopStarts)[std::size_t(l) + 1]));
+            a = &own;
+        };
+        reversed(indices, ownIndices);
+        reversed(uvIndices, ownUVIndices);
+        reversed(normalIndices, ownNormalIndices);
     }
 };
 
@@ -54,42 +90,57 @@ bool NoxWriteAction::doFaceSetShapeForExport(const NoxShape* shape, bool&)
     if (!geom)
         return false;
     const NoxFaceSetData& data = geom->getData();
-    // The arrays are indexed below: an inconsistent face set is not sent.
-    if (!data.isValid() || data.getNumPoints() == 0)
+    if (data.getNumPoints() == 0)
         return false;
     NoxToGenericTranslator& t = *m_translator;
+    const PyxArray<int> none;
+    const PyxArray<Vector3f> noVectors;
 
     ExplicitFaceSet fs;
-    fs.points = data.getPoints();
-    fs.indices = data.getIndices();
+    fs.points = &data.getPoints();
+    fs.indices = &data.getIndices();
+    fs.faceLoops = &data.getFaceLoops();
+    fs.loopStarts = &data.getLoopStarts();
     if (data.isQuadSet()) {
+        fs.ownLoopStarts.reserve(std::size_t(data.getNumCorners() / 4 + 1));
         for (int c = 0; c <= data.getNumCorners(); c += 4)
-            fs.loopStarts.add(c);
-    } else {
-        fs.loopStarts = data.getLoopStarts();
-        fs.faceLoops = data.getFaceLoops();
+            fs.ownLoopStarts.add(c);
+        fs.loopStarts = &fs.ownLoopStarts;
+        fs.faceLoops = &none;
     }
-    if (fs.faceLoops.empty())
+    if (fs.faceLoops->empty()) {
+        m_explicitFaceLoops.resize(std::size_t(fs.numLoops() + 1));
         for (int l = 0; l <= fs.numLoops(); ++l)
-            fs.faceLoops.add(l);
-    const NoxCoordsUVWData& tex = data.getUVWData();
-    const bool withUVs = m_faceSetFlagA && tex.getUVFlag() && tex.getUVIndices().getSize() == data.getNumCorners();
-    if (withUVs)
-        fs.uvIndices = tex.getUVIndices();
-    if (m_faceSetFlagB && !data.getNormals().empty() && data.getNormalIndices().getSize() == data.getNumCorners()) {
-        fs.normals = data.getNormals();
-        fs.normalIndices = data.getNormalIndices();
+            m_explicitFaceLoops[std::size_t(l)] = l;
+        fs.faceLoops = &m_explicitFaceLoops;
     }
+    const NoxCoordsUVWData& tex = data.getUVWData();
+    const bool withUVs = m_faceSetFlagA && tex.getUVFlag() && tex.getUVIndices().getSize() == data.getNumCorners() &&
+                         allBelow(tex.getUVIndices(), tex.getUVs().getSize());
+    fs.uvIndices = withUVs ? &tex.getUVIndices() : &none;
+    const bool withNormals = m_faceSetFlagB && !data.getNormals().empty() &&
+                             data.getNormalIndices().getSize() == data.getNumCorners();
+    fs.normals = withNormals ? &data.getNormals() : &noVectors;
+    fs.normalIndices = withNormals ? &data.getNormalIndices() : &none;
 
     if (!pointsStayLocal()) {
+        // Loops are turned round in place: their offsets must hold first.
+        if (!validLoopStarts(*fs.loopStarts, data.getNumCorners()))
+            return false;
         const MatAff4f m = getBakingMatrix();
-        for (Vector3f& p : fs.points)
+        fs.ownPoints = *fs.points;
+        for (Vector3f& p : fs.ownPoints)
             p = m.multPoint(p);
+        fs.points = &fs.ownPoints;
         const bool mirror = m.determinant() < 0;
-        for (Vector3f& n : fs.normals) {
-            n = m.multDirection(n).normalized();
-            if (mirror)
-                n = -n;
+        if (!fs.normals->empty()) {
+            fs.ownNormals = *fs.normals;
+            for (Vector3f& n : fs.ownNormals) {
+                n = m.multDirection(n).normalized();
+                if (mirror)
+                    n = -n;
+            }
+            fs.normals = &fs.ownNormals;
         }
         if (mirror)
             fs.reverseLoops();
@@ -108,22 +159,23 @@ bool NoxWriteAction::doFaceSetShapeForExport(const NoxShape* shape, bool&)
             materialDomainIds.add(md ? md->getId() : -1);
         }
         const PyxArray<Vector2f> noUVs;
-        if (t.faceSetWithUVs(fs.points, withUVs ? tex.getUVs() : noUVs, fs.normals, materialDomainIds, materialIds,
-                             domains.getDomainsByFace(), fs.loopStarts, fs.indices, fs.uvIndices, fs.normalIndices,
-                             PyxArray<int>()))
+        if (t.faceSetWithUVs(*fs.points, withUVs ? tex.getUVs() : noUVs, *fs.normals, materialDomainIds,
+                             materialIds, domains.getDomainsByFace(), *fs.loopStarts, *fs.indices, *fs.uvIndices,
+                             *fs.normalIndices, none))
             return true;
     }
 
     // The plain form: UVs one per corner, as the file records take them;
     // normals need the split by normal of the preparation, so none yet.
-    PyxArray<float> cornerUVs;
-    for (int uvi : fs.uvIndices) {
-        const Vector2f& uv = tex.getUVs()[std::size_t(uvi)];
-        cornerUVs.add(uv.x);
-        cornerUVs.add(uv.y);
+    const PyxArray<int>& uvi = *fs.uvIndices;
+    std::vector<float>& cornerUVs = m_cornerUVs;
+    cornerUVs.resize(uvi.size() * 2);
+    for (std::size_t c = 0; c < uvi.size(); ++c) {
+        const Vector2f& uv = tex.getUVs()[std::size_t(uvi[c])];
+        cornerUVs[2 * c] = uv.x;
+        cornerUVs[2 * c + 1] = uv.y;
     }
-    auto ints = [](const PyxArray<int>& a) { return a.empty() ? nullptr : a.data(); };
-    return t.faceSet(fs.points.getSize(), &fs.points[0].x, fs.faceLoops.getSize(), ints(fs.faceLoops),
-                     fs.loopStarts.getSize(), ints(fs.loopStarts), fs.indices.getSize(), ints(fs.indices), 0, nullptr,
-                     cornerUVs.getSize() / 2, cornerUVs.empty() ? nullptr : cornerUVs.data(), 0, nullptr);
+    return t.faceSet(fs.points->getSize(), &(*fs.points)[0].x, fs.faceLoops->getSize(), intsOf(*fs.faceLoops),
+                     fs.loopStarts->getSize(), intsOf(*fs.loopStarts), fs.indices->getSize(), intsOf(*fs.indices), 0,
+                     nullptr, int(uvi.size()), cornerUVs.empty() ? nullptr : cornerUVs.data(), 0, nullptr);
 }

@@ -1,0 +1,133 @@
+// Native export speed: generates a scene of face sets (grids of quads, UVs
+// per corner) of at least the given size, exports it with the traversal and
+// the reduced native writer into the temporary folder, binary, and compares
+// the rate with writing the same bytes with fwrite into a new file (warm
+// cache, both closed but not synced). Rounds alternate the two; the best
+// time of each gives the rates and their ratio, whose target is at least 0.5.
+//
+//   NativeExportBench [megabytes=120] [folder]
+#include "native_export/NoxToNoxTranslator.h"
+#include "native_export/NoxWriteAction.h"
+
+#include "NoxGeom.h"
+#include "NoxSceneGraph.h"
+#include "NoxShape.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A grid of n × n points, (n - 1)² quads, one UV per point.
+NoxShape* grid(int n, float z)
+{
+    NoxFaceSetData d;
+    PyxArray<Vector3f>& p = d.getPoints();
+    p.reserve(std::size_t(n) * std::size_t(n));
+    NoxCoordsUVWData& uv = d.getUVWData();
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            p.add(Vector3f(float(i), float(j), z + 0.001f * float((i * 7 + j * 13) % 100)));
+            uv.getUVs().add(Vector2f(float(i) / float(n - 1), float(j) / float(n - 1)));
+        }
+    PyxArray<int>& starts = d.getLoopStarts();
+    PyxArray<int>& corners = d.getIndices();
+    starts.add(0);
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            for (int c : {a, a + 1, a + 1 + n, a + n})
+                corners.add(c);
+            starts.add(corners.getSize());
+        }
+    uv.getUVIndices() = corners;
+    uv.setUVFlag(true);
+    uv.setMappingType(2);
+    auto* g = new NoxFaceSetGeom;
+    g->swapData(d);
+    auto* s = new NoxShape;
+    s->setName(u"grid");
+    s->initShape(g);
+    return s;
+}
+
+double seconds(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double megabytes = argc > 1 ? std::atof(argv[1]) : 120.0;
+    const std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
+    const std::string out = (dir / "NativeExportBench.nox").string();
+    const std::string copy = (dir / "NativeExportBench.fwrite").string();
+
+    // One 512 × 512 grid writes about 14 MB (points, loop starts, corners,
+    // 4 UVs per quad).
+    const int n = 512;
+    const double perShape = (double(n) * n * 12 + double(n - 1) * (n - 1) * (4 + 16 + 32)) / 1e6;
+    const int shapes = std::max(1, int(megabytes / perShape + 0.999));
+    NoxSceneGraph scene;
+    for (int s = 0; s < shapes; ++s)
+        scene.getRoot()->addChild(grid(n, float(s)), MatAff4f::translation({0, 0, float(s)}));
+
+    double exportTime = 1e30;
+    double writeTime = 1e30;
+    std::uintmax_t bytes = 0;
+    for (int round = 0; round < 7; ++round) {
+        std::filesystem::remove(out);
+        std::filesystem::remove(copy);
+        NoxToNoxTranslator writer;
+        auto t0 = std::chrono::steady_clock::now();
+        if (!writer.openFile(out.c_str(), nullptr, nullptr, "wb", false)) {
+            std::fprintf(stderr, "cannot write %s\n", out.c_str());
+            return 1;
+        }
+        NoxWriteAction action;
+        action.setSceneGraph(&scene);
+        action.setTranslator(&writer);
+        PyxString base(out);
+        const bool ok = action.apply(base) && writer.finishFile();
+        exportTime = std::min(exportTime, seconds(t0));
+        if (!ok) {
+            std::fprintf(stderr, "export failed: %s", writer.getErrorMessage() ? writer.getErrorMessage() : "?\n");
+            return 1;
+        }
+        bytes = std::filesystem::file_size(out);
+
+        std::vector<char> data(bytes);
+        std::FILE* in = std::fopen(out.c_str(), "rb");
+        const bool readOk = in && std::fread(data.data(), 1, data.size(), in) == data.size();
+        if (in)
+            std::fclose(in);
+        if (!readOk)
+            return 1;
+        t0 = std::chrono::steady_clock::now();
+        std::FILE* f = std::fopen(copy.c_str(), "wb");
+        if (!f)
+            return 1;
+        const std::size_t chunk = 1 << 20;
+        for (std::size_t at = 0; at < data.size(); at += chunk)
+            std::fwrite(data.data() + at, 1, std::min(chunk, data.size() - at), f);
+        std::fclose(f);
+        writeTime = std::min(writeTime, seconds(t0));
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(copy);
+
+    const double mb = double(bytes) / 1e6;
+    const double exportRate = mb / exportTime, writeRate = mb / writeTime;
+    std::printf("native export: %d face sets, %.1f MB in %.3f s: %.0f MB/s\n", shapes, mb, exportTime, exportRate);
+    std::printf("fwrite of the same bytes: %.3f s: %.0f MB/s\n", writeTime, writeRate);
+    std::printf("ratio %.2f (target at least 0.50)\n", exportRate / writeRate);
+    return 0;
+}
