@@ -266,17 +266,21 @@ int main(int argc, char** argv)
                            return faces;
                        }});
 #endif
-    std::vector<Run> runs;
-    for (const auto& e : entries) {
-        Run best;
-        for (int rep = 0; rep < 3; ++rep) {
-            Run r = measure(e.load);
-            if (best.seconds < 0 || (r.seconds >= 0 && r.seconds < best.seconds))
-                best = r;
+    // Rounds over all loaders, so that a change in the machine's load falls
+    // on each of them; the best run of each counts.
+    const int rounds = 5;
+    std::vector<Run> runs(entries.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Run r = measure(entries[i].load);
+            if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
+                runs[i] = r;
         }
-        runs.push_back(best);
-        std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", e.name, best.seconds,
-                    size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size, best.faces);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Run& best = runs[i];
+        std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
+                    best.seconds, size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size,
+                    best.faces);
     }
     // Ratios against our import into the scene when it is built in, else
     // against our parse and replay.

@@ -9,9 +9,11 @@
 #pragma once
 
 #include "PyxArray.h"
+#include "PyxBoolArray.h"
 #include "Vector2f.h"
 #include "Vector3f.h"
 
+class NoxGeomModif;
 class NoxQuadMeshData;
 
 // Texture coordinates of a face set. Mapping type 2 means UVs indexed per
@@ -92,6 +94,21 @@ public:
     void copyData(const NoxQuadMeshData& mesh);
 
     void clear();
+
+    // Edits of the face set (NoxFaceSetEdit.cpp). Each answers false, and
+    // changes nothing, for a face set that is not valid.
+    //
+    // A quad set gets its loop starts 0, 4, 8, ... and stops being one.
+    void generateFacesLoopsForQuadSet();
+    // Reverses the corners of every loop of every face (with faceFlags only
+    // of the flagged faces), with the UV and normal indices.
+    bool reverseFaces(const PyxBoolArray* faceFlags);
+    // Merges points that are exactly equal (the first keeps its place), then
+    // drops corners that repeat the point before them, loops left with fewer
+    // than three corners and faces left without loops; UV and normal indices
+    // follow their corners. A quad set comes out as explicit loops. modif,
+    // when given, receives kind 1 with each face's old face.
+    bool cleanFaceSetTopo(NoxGeomModif* modif);
 
 private:
     static void assign(PyxArray<int>& a, int n, const int* v);

@@ -34,13 +34,17 @@ bool NoxFaceDomainManager::addDomainFaces(int id, const PyxArray<int>& faces)
             return false;
     for (int f : faces)
         m_byFace[std::size_t(f)] = id;
-    rebuildFaces();
+    m_facesStale = true;
     return true;
 }
 
 const NoxFaceDomain* NoxFaceDomainManager::getFaceDomain(int d) const
 {
-    return d >= 0 && d < getNumFaceDomains() ? m_domains[std::size_t(d)].get() : nullptr;
+    if (d < 0 || d >= getNumFaceDomains())
+        return nullptr;
+    if (m_facesStale)
+        rebuildFaces();
+    return m_domains[std::size_t(d)].get();
 }
 
 void NoxFaceDomainManager::setNumFaces(int n)
@@ -50,11 +54,12 @@ void NoxFaceDomainManager::setNumFaces(int n)
     if (n == m_byFace.getSize())
         return;
     m_byFace.resize(std::size_t(n), 0);
-    rebuildFaces();
+    m_facesStale = true;
 }
 
-void NoxFaceDomainManager::rebuildFaces()
+void NoxFaceDomainManager::rebuildFaces() const
 {
+    m_facesStale = false;
     for (auto& d : m_domains)
         d->m_faces.clear();
     for (int f = 0; f < m_byFace.getSize(); ++f)

@@ -91,10 +91,13 @@ public:
     void setNumFaces(int n);
 
 private:
-    void rebuildFaces();
+    // The per-domain face lists follow m_byFace lazily: an importer adds
+    // faces run by run, and rebuilding on each run would be quadratic.
+    void rebuildFaces() const;
 
     std::vector<std::unique_ptr<NoxFaceDomain>> m_domains;
     PyxArray<int> m_byFace;
+    mutable bool m_facesStale = false;
 };
 
 // Symmetry settings of a shape (NoxSymmetryServer gives them).

@@ -336,6 +336,10 @@ void OBJParser::readGroup()
     m_scratch.assign(m_rest, m_textEnd);
     std::vector<const char*> words;
     getSubStrings(m_scratch.data(), " \n", words);
+    if (words.size() > std::size_t(kMaxGroupDepth)) {
+        m_error = true;
+        return;
+    }
     PyxArray<const char*> names(words.begin(), words.end());
     if (names.empty())
         names.push_back("default");

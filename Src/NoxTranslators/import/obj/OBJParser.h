@@ -77,6 +77,9 @@ public:
         kKeywordCount
     };
     static const char* const s_objKeywords[kKeywordCount];
+    // A group line naming a deeper path is malformed: the scene it would
+    // build is deeper than any host walks (the native reader's limit).
+    static constexpr int kMaxGroupDepth = 1000;
 
     explicit OBJParser(OBJFormat& format);
     OBJParser(const OBJParser&) = delete;

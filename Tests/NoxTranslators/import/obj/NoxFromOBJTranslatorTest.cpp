@@ -114,4 +114,30 @@ TEST(NoxFromOBJTranslator, CorpusFilesImport)
         GTEST_SKIP() << "no corpus at " << noxtest::corpusDir();
 }
 
+// Every truncation and byte change of a fixture with every kind of element
+// imports into the scene without a crash.
+TEST(NoxFromOBJTranslator, DamagedFilesImportSafely)
+{
+    const std::string rich = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 1 1 1\nv 2 1 0\nv 0 2 0\n"
+                             "v 1 2 0\nv 2 2 0 0.5\nvt 0 0\nvt 1 0\nvp 0.1 0.1\nvp 0.9 0.1\nvp 0.9 0.9\n"
+                             "g a b\nusemtl red\nf 1/1 2/2 5/1\nusemtl blue\nf -1 -2 -3 4\ng c\nl 1 2 3\np 4\n"
+                             "cstype rat bspline\ndeg 1\ncurv2 1 2 3 1\nparm u 0 0 1 2 3 3\nend\n"
+                             "curv 0 1 1 2 3\nparm u 0 0 0.5 1 1\nend\n"
+                             "deg 2 2\nsurf 0 1 0 1 1 2 3 4 5 6 7 8 9\nparm u 0 0 0 1 1 1\nparm v 0 0 0 1 1 1\n"
+                             "trim 0 3 1\nend\n";
+    objtest::Files files;
+    files.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nmap_Kd b.png\n");
+    std::vector<std::string> variants;
+    for (std::size_t n = 0; n <= rich.size(); ++n)
+        variants.push_back(rich.substr(0, n));
+    for (std::size_t i = 0; i < rich.size(); ++i)
+        for (char c : {char(rich[i] + 1), char(rich[i] - 1), '\0', char(0xFF)}) {
+            std::string t = rich;
+            t[i] = c;
+            variants.push_back(t);
+        }
+    for (const std::string& v : variants)
+        import(files.write("f.obj", v));
+}
+
 } // namespace

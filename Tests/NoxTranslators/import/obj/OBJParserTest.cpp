@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <type_traits>
 
@@ -215,6 +216,30 @@ TEST(ObjMended, MaterialLibraryPaths)
     ASSERT_TRUE(r.ok);
     EXPECT_NE(r.trace.find("materialItem 0 'red' [1 0 0 -1]"), std::string::npos) << r.trace;
     EXPECT_NE(r.trace.find("materialItem 1 'out' [0.2 0.2 0.2 0.2]"), std::string::npos) << r.trace;
+}
+
+TEST(ObjMended, GroupPathsHaveABoundedDepth)
+{
+    auto path = [](int depth) {
+        std::string g = "g";
+        for (int i = 0; i < depth; ++i)
+            g += " n" + std::to_string(i);
+        return g + "\n";
+    };
+    // The deepest path allowed is replayed (without recursion); a deeper one
+    // is a malformed line: ignored, and failing the read unless a later
+    // element line reads.
+    RecordingOBJFormat format;
+    format.recordGeometry = false;
+    objtest::Files files;
+    auto r = objtest::read(files.write("deep.obj", kSquare + path(OBJParser::kMaxGroupDepth) + "f 1 2 3\n"), true,
+                           false, &format);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(std::count(format.trace.begin(), format.trace.end(), "endGroup"), OBJParser::kMaxGroupDepth - 1);
+    EXPECT_FALSE(readText(kSquare + "f 1 2 3\n" + path(OBJParser::kMaxGroupDepth + 1)).ok);
+    auto later = readText(kSquare + path(OBJParser::kMaxGroupDepth + 1) + "f 1 2 3\n");
+    ASSERT_TRUE(later.ok);
+    EXPECT_NE(later.trace.find("beginShape 1 default\n"), std::string::npos);
 }
 
 TEST(ObjMended, CollectorAndObjectsAreNotCopyable)
