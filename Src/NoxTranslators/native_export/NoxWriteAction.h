@@ -171,6 +171,9 @@ private:
     NoxPath m_path;
     MatAff4f m_currentMatrix;
 
+    // Members marked maybe_unused are options and state kept for the parts
+    // of the export still to come (parameters, materials, displacement maps,
+    // the exchange exporters' face-set preparation).
     PyxArray<int> m_layerTable;
     [[maybe_unused]] bool m_writingExtraData = false;
     int m_buildErrors = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace wa;
 
@@ -310,7 +311,7 @@ TEST_F(WriteActionShapesTest, TriangulationOfConcaveFacesAndHoles)
         std::vector<float> xyz;
         std::vector<int> corners;
         for (int i = 0; i < n; ++i) {
-            const double a = 2 * M_PI * i / n, r = 0.2 + rnd();
+            const double a = 2 * std::numbers::pi * i / n, r = 0.2 + rnd();
             xyz.insert(xyz.end(), {float(r * std::cos(a)), float(r * std::sin(a)), 0});
             corners.push_back(i);
         }
