@@ -4,6 +4,7 @@
 #include "NoxGeom.h"
 #include "NoxMaterial.h"
 #include "NoxNode.h"
+#include "NoxParam.h"
 #include "NoxPath.h"
 #include "NoxSceneGraph.h"
 #include "NoxShape.h"
@@ -76,6 +77,13 @@ void NoxSDK::registerTypes()
         NoxImage::getClassTypeID(),           NoxTexture::getClassTypeID(),
         NoxMaterial::getClassTypeID(),        NoxMaterialDomain::getClassTypeID(),
         NoxCamera::getClassTypeID(),          NoxSelection::getClassTypeID(),
+        NoxParam::getClassTypeID(),           NoxBoolParam::getClassTypeID(),
+        NoxIntParam::getClassTypeID(),        NoxFloatParam::getClassTypeID(),
+        NoxStringParam::getClassTypeID(),     NoxPointParam::getClassTypeID(),
+        NoxVectorParam::getClassTypeID(),     NoxTangentParam::getClassTypeID(),
+        NoxAngleParam::getClassTypeID(),      NoxDistanceParam::getClassTypeID(),
+        NoxSweepScaleParam::getClassTypeID(), NoxFloatArrayParam::getClassTypeID(),
+        NoxEnumParam::getClassTypeID(),       NoxMultiParam::getClassTypeID(),
     };
     (void)types;
 }
