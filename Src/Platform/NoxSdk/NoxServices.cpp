@@ -53,6 +53,16 @@ void NoxSDK::setCollapsedShapeProvider(CollapseProvider p)
     g().collapse = std::move(p);
 }
 
+const PyxArray<Vector3f>* NoxSDK::getVertexNormals(const NoxShape* shape)
+{
+    return shape ? shape->getVertexNormalArray() : nullptr;
+}
+
+const PyxArray<int>* NoxSDK::getVertexNormalIndices(const NoxShape* shape)
+{
+    return shape ? shape->getVertexNormalIndexArray() : nullptr;
+}
+
 void NoxSDK::resetGlobals()
 {
     noxResetMaterialServers();
