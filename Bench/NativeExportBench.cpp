@@ -71,10 +71,11 @@ int main(int argc, char** argv)
     const std::string out = (dir / "NativeExportBench.nox").string();
     const std::string copy = (dir / "NativeExportBench.fwrite").string();
 
-    // One 512 × 512 grid writes about 14 MB (points, loop starts, corners,
-    // 4 UVs per quad).
+    // One 512 × 512 grid writes about 9 MB: points, and per quad its loop
+    // start, its entry in loops by face and four corners (the reduced
+    // writer's face sets carry no UVs).
     const int n = 512;
-    const double perShape = (double(n) * n * 12 + double(n - 1) * (n - 1) * (4 + 16 + 32)) / 1e6;
+    const double perShape = (double(n) * n * 12 + double(n - 1) * (n - 1) * (4 + 4 + 16)) / 1e6;
     const int shapes = std::max(1, int(megabytes / perShape + 0.999));
     NoxSceneGraph scene;
     for (int s = 0; s < shapes; ++s)

@@ -263,7 +263,8 @@ bool NoxFromNoxTranslator::setName(const char* name)
 bool NoxFromNoxTranslator::setNameUnicode(const char16_t* name)
 {
     m_pendingName = KString(name);
-    if (m_insideShape || m_groupStack.empty())
+    // The entry names of a parameter list name parameters, not the group.
+    if (m_insideShape || m_groupStack.empty() || insideParamList())
         return true;
     if (!m_pendingName.isEmpty())
         openGroup()->setName(m_pendingName, false);

@@ -39,13 +39,16 @@
 #include <vector>
 
 class NoxDynamicShape;
+class NoxEnumParam;
 class NoxFaceSetData;
 class NoxGroup;
 class NoxImage;
 class NoxMaterial;
 class NoxMaterialDomain;
+class NoxMultiParam;
 class NoxNode;
 class NoxNodeLink;
+class NoxParam;
 class NoxPath;
 class NoxSceneGraph;
 class NoxShape;
@@ -173,6 +176,34 @@ public:
     bool materialDomain(int id, int materialId, const char* name) override;
     bool materialId(int id) override;
 
+    // Generic shapes and parameter lists. Parameters go to the node that
+    // shapeType created until the parameter list that follows it closes,
+    // else to the last placed node; inside an open list, into the list.
+    bool shapeType(const char* typeName) override;
+    bool beginParamList(int count, bool isList, const char* name, int properties, const char* typeName) override;
+    bool endParamList() override;
+    bool paramProperty(int bits) override;
+    bool paramAngle(float angle, const float* center, const float* normal, const float* start,
+                    const float* end) override;
+    bool paramBool(bool b) override;
+    // The points in the order the writers send them: support, start, end.
+    bool paramDistance(float d, const float* support, const float* start, const float* end, int lockMode) override;
+    bool paramSweepScale(float s, const float* support, const float* start, const float* end,
+                         int lockMode) override;
+    bool beginParamEnumList(int count, int value) override;
+    bool endParamEnumList() override;
+    bool paramInt(int i) override;
+    bool paramFloat(float f) override;
+    bool paramString(const char* s) override;
+    bool paramPoint(const float* p) override;
+    bool paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode) override;
+    bool paramTangent(const float* v, const float* p1, const float* p2) override;
+    bool paramFloatArray(PyxArray<float> values) override;
+    // Names the parameter with the pending name and files it: a name
+    // beginning with "ED_" loses the prefix and marks extra data. False when
+    // there is no node to own it.
+    bool addParam(NoxParam* param);
+
     // Layers, view, selections, measures and scene state.
     bool layerUnicode(const KString& name, bool visible, bool locked) override;
     bool view(const float* position, const float* target, const float* up, float scale, bool perspective) override;
@@ -236,6 +267,8 @@ private:
     NoxNode* findInstanceTarget() const;
     NoxShape* lastShape() const;
     NoxPackedDisplacement* displacementEntry(int level, NoxPackedDisplacements& list);
+    NoxNode* paramOwner() const;
+    bool insideParamList() const;
 
     bool m_concatFlag = false;
     AutoRefUnref<NoxNode> m_lastNode;
@@ -266,6 +299,13 @@ private:
     bool m_insideShape = false;
     NoxTessDriver m_tessDriver;
     int m_brepFaceCount = 0;
+    AutoRefUnref<NoxEnumParam> m_enumParam;
+    AutoRefUnref<NoxNode> m_paramTarget;
+    std::vector<AutoRefUnref<NoxMultiParam>> m_paramLists;
+    // Between a parameter list's beginning and its end: the entry names the
+    // reader sends are no group names.
+    bool m_paramListOpen = false;
+    int m_paramProperty = 1;
     std::vector<int> m_savedDynamicLevels;
     int m_memoEntry = -1;
     std::string m_memoName;

@@ -40,6 +40,10 @@ bool NoxToGenericTranslator::faceSetWithUVs(const PyxArray<Vector3f>&, const Pyx
     return false;
 }
 
+void NoxToGenericTranslator::setSculptMapLayout(int, int, int)
+{
+}
+
 PyxString* NoxToGenericTranslator::getClassName()
 {
     return m_className.get();

@@ -47,6 +47,10 @@ public:
                                 const PyxArray<int>& loopStarts, const PyxArray<int>& pointIndices,
                                 const PyxArray<int>& uvIndices, const PyxArray<int>& normalIndices,
                                 const PyxArray<int>& pointWeldMap);
+    // The map size and layout of a sculpt shape, offered just before its
+    // faceSetWithUVs; the TGA displacement-map writer keeps them (tgaType is
+    // a NoxSculptShape::TGAType). Ignored here.
+    virtual void setSculptMapLayout(int width, int height, int tgaType);
     virtual PyxString* getClassName();
     virtual void setClassName(const char* name);
     // Nothing calls it; refused.

@@ -21,6 +21,7 @@
 #include "KUnitServer.h"
 #include "MatAff4f.h"
 #include "NoxBaseClass.h"
+#include "NoxNode.h"
 #include "NoxPath.h"
 #include "PyxArray.h"
 #include "PyxString.h"
@@ -140,12 +141,8 @@ protected:
     bool doQuadWireShape(const NoxShape* shape, bool& flag);
     bool doFaceSetShape(const NoxShape* shape, bool& flag);
     bool doTriangleShape(const NoxShape* shape, bool& flag);
-    // The face set of an exporter that is not native. This is the seam of
-    // the exchange exporters' face-set preparation (hole cutting, welding,
-    // normal splitting, convexifying, the TGA set-up), which is not built
-    // yet: until it is, faces of one loop go to faceSetWithUVs (when the
-    // exporter asks for it) unwelded, then every face set goes to faceSet as
-    // stored, with UVs per corner and no normals. False: triangles follow.
+    // The face set of an exporter that is not native, through the exchange
+    // exporters' preparation (NoxFaceSetExport). False: triangles follow.
     virtual bool doFaceSetShapeForExport(const NoxShape* shape, bool& flag);
 
     int getCurrentMaterialId() const { return m_currentMaterialId; }
@@ -172,8 +169,7 @@ private:
     MatAff4f m_currentMatrix;
 
     // Members marked maybe_unused are options and state kept for the parts
-    // of the export still to come (parameters, materials, displacement maps,
-    // the exchange exporters' face-set preparation).
+    // of the export still to come (parameters, materials, displacement maps).
     PyxArray<int> m_layerTable;
     [[maybe_unused]] bool m_writingExtraData = false;
     int m_buildErrors = 0;
@@ -187,9 +183,9 @@ private:
     [[maybe_unused]] int m_displacementLevels[3] = {0, 3, 5};
     [[maybe_unused]] int m_displacementMapSize = 1024;
     [[maybe_unused]] float m_displacementValue = 1.0f;
-    [[maybe_unused]] bool m_cleanPoints = false;
-    [[maybe_unused]] bool m_cleanUVs = false;
-    [[maybe_unused]] bool m_cleanNormals = false;
+    bool m_cleanPoints = false;
+    bool m_cleanUVs = false;
+    bool m_cleanNormals = false;
     Vector3f m_viewPosition{0, 0, 10};
     Vector3f m_viewTarget{0, 0, 0};
     Vector3f m_viewUp{0, 1, 0};
@@ -201,7 +197,7 @@ private:
     bool m_gridFlags[3] = {};
     std::string m_gridNames[3];
     [[maybe_unused]] std::vector<const NoxMaterialItem*> m_writtenMaterials;
-    [[maybe_unused]] bool m_convexify = false;
+    bool m_convexify = false;
     NoxToGenericTranslator* m_translator = nullptr;
     MatAff4f m_exportMatrix;
     bool m_pointsStayLocal = true;
@@ -214,8 +210,4 @@ private:
     // Material id of the link whose attributes were written last, -1 for
     // none; the face-set preparation gives it to domains without material.
     int m_currentMaterialId = -1;
-    // Kept from one face set to the next, so that large exports do not
-    // allocate fresh memory per shape.
-    std::vector<float> m_cornerUVs;
-    PyxArray<int> m_explicitFaceLoops;
 };

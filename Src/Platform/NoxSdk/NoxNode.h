@@ -6,6 +6,7 @@
 
 #include "MatAff4f.h"
 #include "NoxBaseClass.h"
+#include "NoxParam.h"
 
 #include <memory>
 #include <vector>
@@ -94,6 +95,13 @@ public:
     int getSerializationTag() const { return m_serializationTag; }
     void setSerializationTag(int t) { m_serializationTag = t; }
 
+    // The node's parameters (a history shape's settings, for one).
+    NoxParamContainer& getParamContainer() { return m_params; }
+    const NoxParamContainer& getParamContainer() const { return m_params; }
+    // Parameters a shape carries beside them, written as its extra data.
+    NoxParamContainer& getExtraDataContainer() { return m_extraData; }
+    const NoxParamContainer& getExtraDataContainer() const { return m_extraData; }
+
 private:
     friend class NoxNodeLink;
     std::vector<std::unique_ptr<NoxNodeLink>> m_children;
@@ -101,6 +109,8 @@ private:
     int m_buildErrors = 0;
     int m_buildWarnings = 0;
     int m_serializationTag = -1;
+    NoxParamContainer m_params;
+    NoxParamContainer m_extraData;
 };
 
 class NoxGroup : public NoxNode {

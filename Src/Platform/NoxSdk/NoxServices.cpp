@@ -4,6 +4,7 @@
 #include "NoxGeom.h"
 #include "NoxMaterial.h"
 #include "NoxNode.h"
+#include "NoxParam.h"
 #include "NoxPath.h"
 #include "NoxSceneGraph.h"
 #include "NoxShape.h"
@@ -52,6 +53,16 @@ void NoxSDK::setCollapsedShapeProvider(CollapseProvider p)
     g().collapse = std::move(p);
 }
 
+const PyxArray<Vector3f>* NoxSDK::getVertexNormals(const NoxShape* shape)
+{
+    return shape ? shape->getVertexNormalArray() : nullptr;
+}
+
+const PyxArray<int>* NoxSDK::getVertexNormalIndices(const NoxShape* shape)
+{
+    return shape ? shape->getVertexNormalIndexArray() : nullptr;
+}
+
 void NoxSDK::resetGlobals()
 {
     noxResetMaterialServers();
@@ -76,6 +87,13 @@ void NoxSDK::registerTypes()
         NoxImage::getClassTypeID(),           NoxTexture::getClassTypeID(),
         NoxMaterial::getClassTypeID(),        NoxMaterialDomain::getClassTypeID(),
         NoxCamera::getClassTypeID(),          NoxSelection::getClassTypeID(),
+        NoxParam::getClassTypeID(),           NoxBoolParam::getClassTypeID(),
+        NoxIntParam::getClassTypeID(),        NoxFloatParam::getClassTypeID(),
+        NoxStringParam::getClassTypeID(),     NoxPointParam::getClassTypeID(),
+        NoxVectorParam::getClassTypeID(),     NoxTangentParam::getClassTypeID(),
+        NoxAngleParam::getClassTypeID(),      NoxDistanceParam::getClassTypeID(),
+        NoxSweepScaleParam::getClassTypeID(), NoxFloatArrayParam::getClassTypeID(),
+        NoxEnumParam::getClassTypeID(),       NoxMultiParam::getClassTypeID(),
     };
     (void)types;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "KString.h"
+#include "PyxArray.h"
+#include "Vector3f.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +26,11 @@ public:
     static NoxShape* getCollapsedShape(NoxShape* shape, bool keepHistory);
     using CollapseProvider = std::function<NoxShape*(NoxShape*, bool)>;
     static void setCollapsedShapeProvider(CollapseProvider p);
+
+    // The shape's vertex normals and the index of each corner's normal, one
+    // pair (NoxShape::setVertexNormals); null for a shape without them.
+    static const PyxArray<Vector3f>* getVertexNormals(const NoxShape* shape);
+    static const PyxArray<int>* getVertexNormalIndices(const NoxShape* shape);
 
     // Empties the material servers, log, signals and progress, removes the
     // sinks, the progress handler and the collapse provider, and restores the

@@ -120,3 +120,18 @@ NoxSymmetryCacheData* NoxShape::getSymmetryData(bool create)
         m_symmetry = std::make_unique<NoxSymmetryCacheData>();
     return m_symmetry.get();
 }
+
+void NoxShape::setVertexNormals(const PyxArray<Vector3f>& normals, const PyxArray<int>& indices)
+{
+    m_vertexNormals = std::make_unique<VertexNormals>(VertexNormals{normals, indices});
+}
+
+const PyxArray<Vector3f>* NoxShape::getVertexNormalArray() const
+{
+    return m_vertexNormals ? &m_vertexNormals->normals : nullptr;
+}
+
+const PyxArray<int>* NoxShape::getVertexNormalIndexArray() const
+{
+    return m_vertexNormals ? &m_vertexNormals->indices : nullptr;
+}

@@ -149,7 +149,20 @@ public:
     // Used by NoxSymmetryServer.
     NoxSymmetryCacheData* getSymmetryData(bool create);
 
+    // The host's vertex normals (NoxSDK::getVertexNormals): normals and the
+    // index of each corner's normal, set, kept and cleared as one pair. The
+    // stand-in computes none.
+    void setVertexNormals(const PyxArray<Vector3f>& normals, const PyxArray<int>& indices);
+    void clearVertexNormals() { m_vertexNormals.reset(); }
+    const PyxArray<Vector3f>* getVertexNormalArray() const;
+    const PyxArray<int>* getVertexNormalIndexArray() const;
+
 private:
+    struct VertexNormals {
+        PyxArray<Vector3f> normals;
+        PyxArray<int> indices;
+    };
+    std::unique_ptr<VertexNormals> m_vertexNormals;
     AutoRefUnref<NoxGeom> m_geom;
     std::unique_ptr<NoxFaceDomainManager> m_domains;
     std::unique_ptr<NoxNurbsExt> m_nurbsExt;

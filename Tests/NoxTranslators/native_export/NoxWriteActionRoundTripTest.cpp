@@ -58,6 +58,7 @@ View readScene(NoxSceneGraph& scene, const std::filesystem::path& path)
 
 // Groups, an instance, hidden and locked shapes, a polyline set, face sets
 // with indexed UVs, face domains and a quad set, transforms at every level.
+// (The reduced writer's face sets carry neither UVs nor domains.)
 void buildScene(NoxSceneGraph& scene)
 {
     NoxRootNode* root = scene.getRoot();
@@ -126,15 +127,6 @@ TEST_P(WriteActionRoundTripTest, SceneFileSceneFile)
     EXPECT_EQ(NoxSceneDump::describe(readBack), tree);
     EXPECT_EQ(tree.substr(tree.rfind('\n', tree.size() - 2) + 1),
               "groups=2 shapes=4 instances=1 layers=1 materials=0\n");
-
-    // UVs travel one per corner in the reduced file, and come back so.
-    const auto* cube = kCast<NoxShape>(readBack.getRoot()->getChild(0)->getChild(0));
-    ASSERT_NE(cube, nullptr);
-    const NoxCoordsUVWData& uv = kCast<const NoxFaceSetGeom>(cube->getGeometry())->getData().getUVWData();
-    ASSERT_EQ(uv.getUVIndices().getSize(), 24);
-    for (int c = 0; c < 24; ++c)
-        EXPECT_EQ(uv.getUVs()[std::size_t(uv.getUVIndices()[std::size_t(c)])],
-                  (std::vector<Vector2f>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}[std::size_t(c % 4)]));
 
     const std::string second = writeScene(readBack, dir / "second.nox", clearText, readView);
     EXPECT_EQ(second, withoutCamera);

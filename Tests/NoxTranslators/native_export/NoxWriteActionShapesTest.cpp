@@ -142,15 +142,15 @@ TEST_F(WriteActionShapesTest, NativeQuadSetCarriesItsLoopStarts)
               "0:null 0:null");
 }
 
-// Not native: the plain face set with explicit face loops and UVs per
-// corner, then the domains; no symmetry, no extra parameters.
+// Not native: the plain face set (face loops spelled out, no UVs), then
+// the domains; no symmetry, no extra parameters.
 TEST_F(WriteActionShapesTest, ExchangeFaceSetPlainForm)
 {
     NoxShape* s = texturedSquare();
     NoxSymmetryServer::getSymmetryCacheData(s, 1)->init(true, 2, {0, 0, 1}, {0, 0, 0}, true, 0.01f);
     EXPECT_EQ(geometryOf(s, plain),
               (Lines{"faceSet 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 3:[0 1 2] 3:[0 3 6] 6:[0 1 2 0 2 3] 0:null "
-                     "6:[(0 0) (1 1) (1 1) (0 0) (1 1) (1 1)] 0:null",
+                     "0:null 0:null",
                      "faceDomain 1:[1] 1"}));
 }
 
@@ -197,16 +197,6 @@ TEST_F(WriteActionShapesTest, IndexedFormDefaultsToTheNodesMaterial)
                     "0:null 0:null 0:null"});
 }
 
-// A face with a hole needs the preparation's hole cutting: no indexed form.
-TEST_F(WriteActionShapesTest, FaceWithHoleSkipsTheIndexedForm)
-{
-    NoxShape* s = faceShape(u"H", {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0, 1, 1, 0, 1, 3, 0, 3, 3, 0, 3, 1, 0},
-                            {0, 4, 8}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 2});
-    const Lines lines = geometryOf(s, [](NoxWriteAction&, RecordingExporter& r) { r.useFaceSetWithUVs = true; });
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].substr(0, 8), "faceSet ");
-}
-
 // Refused face sets fall back to triangles, one vertex per corner; under a
 // mirror, faces and triangles turn round to keep their outside.
 TEST_F(WriteActionShapesTest, TrianglesAndMirrors)
@@ -214,7 +204,7 @@ TEST_F(WriteActionShapesTest, TrianglesAndMirrors)
     const auto refuseFaceSet = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"faceSet"}); };
     EXPECT_EQ(geometryOf(texturedSquare(), refuseFaceSet),
               (Lines{"faceSet 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 3:[0 1 2] 3:[0 3 6] 6:[0 1 2 0 2 3] 0:null "
-                     "6:[(0 0) (1 1) (1 1) (0 0) (1 1) (1 1)] 0:null",
+                     "0:null 0:null",
                      "triangles 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 6:[0 1 2 0 2 3] 6:[0 1 2 3 4 5]"}));
 
     const MatAff4f mirror = MatAff4f::scaling({-1, 1, 1});

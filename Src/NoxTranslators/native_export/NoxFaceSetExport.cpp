@@ -1,0 +1,200 @@
+#include "NoxFaceSetExport.h"
+
+#include "NoxToGenericTranslator.h"
+
+#include "NoxFaceSetData.h"
+#include "NoxGeom.h"
+#include "NoxServices.h"
+#include "NoxShape.h"
+#include "NoxTessSurfAlgo.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const float* floatsOf(const PyxArray<Vector3f>& a)
+{
+    return a.empty() ? nullptr : &a[0].x;
+}
+
+const int* intsOf(const PyxArray<int>& a)
+{
+    return a.empty() ? nullptr : a.data();
+}
+
+bool allBelow(const PyxArray<int>& a, std::size_t n)
+{
+    for (int v : a)
+        if (v < 0 || std::size_t(v) >= n)
+            return false;
+    return true;
+}
+
+// Every face one loop: loop starts are then face starts.
+bool oneLoopPerFace(const PyxArray<int>& loopsByFace)
+{
+    for (std::size_t f = 0; f < loopsByFace.size(); ++f)
+        if (loopsByFace[f] != int(f))
+            return false;
+    return true;
+}
+
+} // namespace
+
+MatAff4f NoxFaceSetExport::normalMatrix(const MatAff4f& m)
+{
+    const Vector3f r0(m[0][0], m[0][1], m[0][2]), r1(m[1][0], m[1][1], m[1][2]), r2(m[2][0], m[2][1], m[2][2]);
+    // Rows of the cofactor matrix: the inverse transpose times the
+    // determinant; its sign is taken out again.
+    const float s = m.determinant() < 0 ? -1.0f : 1.0f;
+    const Vector3f c[3] = {r1.cross(r2) * s, r2.cross(r0) * s, r0.cross(r1) * s};
+    MatAff4f n;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            n[i][j] = c[i][j];
+    return n;
+}
+
+bool NoxFaceSetExport::exportShape(const NoxFaceSetExportContext& ctx, const NoxShape* shape)
+{
+    if (!ctx.exporter || !shape)
+        return false;
+    const auto* geom = kCast<const NoxFaceSetGeom>(shape->getGeometry());
+    if (!geom)
+        return false;
+    const NoxFaceSetData& data = geom->getData();
+    if (ctx.exporter->useFaceSetWithUVs && indexedForm(ctx, *shape, data))
+        return true;
+    return plainForm(ctx, *shape, data);
+}
+
+bool NoxFaceSetExport::indexedForm(const NoxFaceSetExportContext& ctx, const NoxShape& shape,
+                                   const NoxFaceSetData& data)
+{
+    ExportFaceSetData r;
+    if (!r.fill(shape, data, ctx.currentMaterialId))
+        return false;
+    r.cutHoles(ctx.currentMaterialId);
+    // A face that kept several loops cannot be told apart from its loops.
+    if (!oneLoopPerFace(r.loopsByFace))
+        return false;
+    if (ctx.cleanPoints)
+        r.weldPoints();
+    if (ctx.cleanUVs)
+        r.weldUVs();
+    if (ctx.cleanNormals)
+        r.weldNormals();
+    if (!ctx.pointsStayLocal)
+        r.transform(ctx.bakingMatrix);
+
+    const PyxArray<Vector2f> noUVs;
+    const PyxArray<Vector3f> noNormals;
+    const PyxArray<int> noIndices;
+    NoxToGenericTranslator& t = *ctx.exporter;
+    if (const auto* sculpt = kCast<const NoxSculptShape>(&shape))
+        t.setSculptMapLayout(sculpt->GetWidth(), sculpt->GetHeight(), int(sculpt->getTGAType()));
+    return t.faceSetWithUVs(r.points, ctx.withUVs ? r.uvs : noUVs, ctx.withNormals ? r.normals : noNormals,
+                            r.materialDomainIds, r.materialIds, r.domainByFace, r.loopStarts, r.pointIndices,
+                            ctx.withUVs ? r.uvIndices : noIndices, ctx.withNormals ? r.normalIndices : noIndices,
+                            r.pointWeldMap);
+}
+
+bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxShape& shape,
+                                 const NoxFaceSetData& data)
+{
+    if (!ExportFaceSetData::structureFits(data) || data.getNumPoints() == 0)
+        return false;
+    // The plain form carries no UVs, and normals only one per point.
+    NoxFaceSetData copy;
+    copy.getPoints() = data.getPoints();
+    copy.getFaceLoops() = data.getFaceLoops();
+    copy.getLoopStarts() = data.getLoopStarts();
+    copy.getIndices() = data.getIndices();
+    copy.setQuadSet(data.isQuadSet());
+    copy.generateFacesLoopsForQuadSet();
+    // The stored points go out as they are, unless something below changes them.
+    bool pointsAsStored = ctx.pointsStayLocal;
+    if (!ctx.withNormals) {
+        copy.cleanFaceSetTopo(nullptr);
+        pointsAsStored = pointsAsStored && copy.getNumPoints() == data.getNumPoints();
+    }
+    PyxArray<Vector3f>& points = copy.getPoints();
+    if (!ctx.pointsStayLocal)
+        for (Vector3f& p : points)
+            p = ctx.bakingMatrix.multPoint(p);
+
+    // Normals and their indices, one pair from the host. Normals without
+    // indices are taken as one per point when there are as many.
+    const PyxArray<Vector3f>* hostNormals = ctx.withNormals ? NoxSDK::getVertexNormals(&shape) : nullptr;
+    const PyxArray<int>* hostIndices = ctx.withNormals ? NoxSDK::getVertexNormalIndices(&shape) : nullptr;
+    PyxArray<int> normalIndices;
+    if (hostNormals && hostIndices)
+        normalIndices = *hostIndices;
+    else if (hostNormals && hostNormals->getSize() == points.getSize())
+        normalIndices = copy.getIndices();
+    if (!hostNormals || normalIndices.getSize() != copy.getNumCorners() ||
+        !allBelow(normalIndices, hostNormals->size()))
+        normalIndices.clear();
+
+    // One new point per distinct (point, normal) pair, so that every point
+    // has one normal.
+    PyxArray<Vector3f> pointNormals;
+    if (!normalIndices.empty()) {
+        PyxArray<int>& indices = copy.getIndices();
+        std::vector<std::uint64_t> keys(indices.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keys[k] = std::uint64_t(std::uint32_t(indices[k])) << 32 | std::uint32_t(normalIndices[k]);
+        std::vector<std::uint64_t> rows(keys);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        PyxArray<Vector3f> split;
+        split.reserve(rows.size());
+        pointNormals.reserve(rows.size());
+        const MatAff4f nm = normalMatrix(ctx.bakingMatrix);
+        for (std::uint64_t row : rows) {
+            split.push_back(points[std::size_t(row >> 32)]);
+            const Vector3f& n = (*hostNormals)[std::size_t(row & 0xffffffffu)];
+            pointNormals.push_back(ctx.pointsStayLocal ? n : nm.multDirection(n).normalized());
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            indices[k] = int(std::lower_bound(rows.begin(), rows.end(), keys[k]) - rows.begin());
+        points.swap(split);
+        pointsAsStored = false;
+    }
+
+    // Under a mirror faces turn round, so that they keep their outside.
+    if (!ctx.pointsStayLocal && ctx.bakingMatrix.determinant() < 0)
+        copy.reverseFaces(nullptr);
+    if (ctx.convexify) {
+        // Normals ride along as per-corner data, so that points made where
+        // loops cross get one too.
+        if (!pointNormals.empty()) {
+            copy.getNormals() = pointNormals;
+            copy.getNormalIndices() = copy.getIndices();
+        }
+        const int before = copy.getNumPoints();
+        PyxArray<int> toOld;
+        NoxTessSurfAlgo::convexifyFaceSet(copy, 1, toOld, nullptr, false);
+        pointsAsStored = pointsAsStored && copy.getNumPoints() == before;
+        if (!pointNormals.empty()) {
+            pointNormals.resize(copy.getPoints().size());
+            for (std::size_t k = 0; k < copy.getIndices().size(); ++k)
+                pointNormals[std::size_t(copy.getIndices()[k])] =
+                    copy.getNormals()[std::size_t(copy.getNormalIndices()[k])];
+        }
+    }
+
+    // Every loop a face, spelled out for exporters that read loops by face.
+    PyxArray<int>& faceLoops = copy.getFaceLoops();
+    if (faceLoops.empty())
+        for (int l = 0; l <= copy.getNumLoops(); ++l)
+            faceLoops.add(l);
+    const PyxArray<Vector3f>& sent = pointsAsStored ? data.getPoints() : copy.getPoints();
+    const PyxArray<int>& starts = copy.getLoopStarts();
+    const PyxArray<int>& indices = copy.getIndices();
+    return ctx.exporter->faceSet(sent.getSize(), floatsOf(sent), faceLoops.getSize(), intsOf(faceLoops),
+                                 starts.getSize(), intsOf(starts), indices.getSize(), intsOf(indices),
+                                 pointNormals.getSize(), floatsOf(pointNormals), 0, nullptr, 0, nullptr);
+}
