@@ -122,8 +122,9 @@ private:
     bool clearTextOpenBrace();
     template <class W>
     void clearTextElements(W* out, std::int64_t n, Element kind);
-    template <class W, class BinaryRead>
-    std::unique_ptr<W[]> elements(std::int64_t n, Element kind, BinaryRead&& binaryRead);
+    void binaryWords(void* out, std::int64_t n);
+    template <class W>
+    std::unique_ptr<W[]> elements(std::int64_t n, Element kind);
     void fFloats(float* out, int n);
     void fInts(std::int32_t* out, int n);
     std::int64_t fCount();
@@ -346,6 +347,8 @@ private:
     bool m_hasPending = false;
     char m_pendingTag[8] = {};
     std::int64_t m_pendingEnd = 0;
+
+    std::vector<float> m_words; // doubles arrive as floats
 
     static bool m_forceSMLibTesselation;
 };
