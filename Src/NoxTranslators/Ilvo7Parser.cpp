@@ -408,6 +408,7 @@ bool Ilvo7Parser::readNode(const char* endTag)
     }
     if (const TagEntry* e = lookupTag(tag.data())) {
         m_recSize = m_clearText ? 0 : end - tell();
+        m_nextSlot = 0;
         (this->*(e->read))();
         fieldsOk();
         m_recEnd = end;

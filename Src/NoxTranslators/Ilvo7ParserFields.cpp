@@ -144,18 +144,33 @@ void Ilvo7Parser::binaryWords(void* out, std::int64_t n)
 }
 
 template <class W>
-std::unique_ptr<W[]> Ilvo7Parser::elements(std::int64_t n, Element kind)
+W* Ilvo7Parser::slot(std::int64_t n)
 {
-    if (!elementsFit(n, 4) || (n == 0 && !m_clearText))
+    if (m_nextSlot == m_slots.size())
+        m_slots.emplace_back();
+    auto& s = m_slots[m_nextSlot++];
+    const std::size_t bytes = std::size_t(n) * sizeof(W);
+    if (s.size() < bytes)
+        s.resize(bytes);
+    return reinterpret_cast<W*>(s.data());
+}
+
+template <class W>
+W* Ilvo7Parser::elements(std::int64_t n, Element kind)
+{
+    if (!elementsFit(n, 4))
         return nullptr;
     if (m_clearText) {
-        std::unique_ptr<W[]> out(n ? new W[std::size_t(n)]() : nullptr);
-        clearTextElements(out.get(), n, kind);
+        W* out = n ? slot<W>(n) : nullptr;
+        std::fill(out, out + n, W{});
+        clearTextElements(out, n, kind);
         return out;
     }
-    std::unique_ptr<W[]> out(new W[std::size_t(n)]);
+    if (n == 0)
+        return nullptr;
+    W* out = slot<W>(n);
     if constexpr (sizeof(W) == 4) {
-        binaryWords(out.get(), n);
+        binaryWords(out, n);
     } else {
         // Doubles travel as floats.
         m_words.resize(std::size_t(n));
@@ -166,22 +181,22 @@ std::unique_ptr<W[]> Ilvo7Parser::elements(std::int64_t n, Element kind)
     return out;
 }
 
-std::unique_ptr<float[]> Ilvo7Parser::fFloatElements(std::int64_t n)
+const float* Ilvo7Parser::fFloatElements(std::int64_t n)
 {
     return elements<float>(n, Element::Float);
 }
 
-std::unique_ptr<std::int32_t[]> Ilvo7Parser::fIntElements(std::int64_t n)
+const std::int32_t* Ilvo7Parser::fIntElements(std::int64_t n)
 {
     return elements<std::int32_t>(n, Element::Int);
 }
 
-std::unique_ptr<double[]> Ilvo7Parser::fDoubleElements(std::int64_t n)
+const double* Ilvo7Parser::fDoubleElements(std::int64_t n)
 {
     return elements<double>(n, Element::Float);
 }
 
-std::unique_ptr<std::uint32_t[]> Ilvo7Parser::fULongElements(std::int64_t n)
+const std::uint32_t* Ilvo7Parser::fULongElements(std::int64_t n)
 {
     return elements<std::uint32_t>(n, Element::IntAsULong);
 }
