@@ -57,36 +57,32 @@ private:
     // What the last readOp met.
     enum class OpKind { Record, EndOfFile, EndOfContainer };
 
+    // Arrays live in the parser's slots until the next record (callbacks
+    // only borrow them); null for a count of 0.
     struct FloatArray {
         int n = 0;
-        std::unique_ptr<float[]> v;
-        const float* get() const { return v.get(); }
+        const float* v = nullptr;
+        const float* get() const { return v; }
     };
     struct IntArray {
         int n = 0;
-        std::unique_ptr<std::int32_t[]> v;
-        const int* get() const { return v.get(); }
+        const std::int32_t* v = nullptr;
+        const int* get() const { return v; }
     };
     struct DoubleArray {
         int n = 0;
-        std::unique_ptr<double[]> v;
-        const double* get() const { return v.get(); }
+        const double* v = nullptr;
+        const double* get() const { return v; }
     };
     struct ULongArray {
         int n = 0;
-        std::unique_ptr<std::uint32_t[]> v;
-        const std::uint32_t* get() const { return v.get(); }
+        const std::uint32_t* v = nullptr;
+        const std::uint32_t* get() const { return v; }
     };
     struct ByteArray {
         int n = 0;
         std::vector<unsigned char> v;
         const unsigned char* get() const { return v.empty() ? nullptr : v.data(); }
-    };
-    // The tessellation header with the storage its arrays point into.
-    struct TessHeader {
-        IlvoTessHeader h;
-        std::unique_ptr<std::int32_t[]> breaks1, breaks2;
-        std::unique_ptr<float[]> arrays1[4], arrays2[2];
     };
 
     // Control flow.
@@ -122,16 +118,19 @@ private:
     bool clearTextOpenBrace();
     template <class W>
     void clearTextElements(W* out, std::int64_t n, Element kind);
-    template <class W, class BinaryRead>
-    std::unique_ptr<W[]> elements(std::int64_t n, Element kind, BinaryRead&& binaryRead);
+    void binaryWords(void* out, std::int64_t n);
+    template <class W>
+    W* elements(std::int64_t n, Element kind);
+    template <class W>
+    W* slot(std::int64_t n);
     void fFloats(float* out, int n);
     void fInts(std::int32_t* out, int n);
     std::int64_t fCount();
     bool elementsFit(std::int64_t n, int elemSize);
-    std::unique_ptr<float[]> fFloatElements(std::int64_t n);
-    std::unique_ptr<std::int32_t[]> fIntElements(std::int64_t n);
-    std::unique_ptr<double[]> fDoubleElements(std::int64_t n);
-    std::unique_ptr<std::uint32_t[]> fULongElements(std::int64_t n);
+    const float* fFloatElements(std::int64_t n);
+    const std::int32_t* fIntElements(std::int64_t n);
+    const double* fDoubleElements(std::int64_t n);
+    const std::uint32_t* fULongElements(std::int64_t n);
     FloatArray fPoints();
     FloatArray fUVs();
     FloatArray fFloatArray();
@@ -142,7 +141,7 @@ private:
     std::string readName();
     KString readNameUnicode();   // legacy "U": little-endian units
     KString readNameUnicode2();  // "U2": big-endian units
-    void readTessHeader(TessHeader& t);
+    void readTessHeader(IlvoTessHeader& h);
     struct CameraFields {
         bool perspective = false;
         float position[3] = {}, target[3] = {}, up[3] = {};
@@ -346,6 +345,12 @@ private:
     bool m_hasPending = false;
     char m_pendingTag[8] = {};
     std::int64_t m_pendingEnd = 0;
+
+    std::vector<float> m_words; // doubles arrive as floats
+    // Array storage reused from record to record: no allocation per record
+    // once the largest arrays have been seen.
+    std::vector<std::vector<unsigned char>> m_slots;
+    std::size_t m_nextSlot = 0;
 
     static bool m_forceSMLibTesselation;
 };

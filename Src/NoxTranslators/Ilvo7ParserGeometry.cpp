@@ -145,14 +145,14 @@ void Ilvo7Parser::readNurbsSurf()
         fail();
         return;
     }
-    const std::unique_ptr<float[]> p = fFloatElements(nP);
+    const float* p = fFloatElements(nP);
     const FloatArray w = fFloatArray();
     const int e = fInt();
     // The four floats reach the callback in the order the writer wrote them.
     if (fieldsOk())
         m_target->nurbsSurface(abcd[0], abcd[1], abcd[2], abcd[3], f5.n, f5.get(), f6.n, f6.get(), f7.n, f7.get(),
                                i8.n, i8.get(), f9.n, f9.get(), i10.n, i10.get(), r[0], r[1], r[2], r[3], u, v,
-                               p.get(), w.n, w.get(), e);
+                               p, w.n, w.get(), e);
 }
 
 void Ilvo7Parser::readSymmetryCacheData()
@@ -208,9 +208,8 @@ void Ilvo7Parser::readCatmullClarkPackedPointsDisp()
 
 // The 35 values of the header; a negative profile count reads as 0, and a
 // profile of count 0 stores none of its arrays.
-void Ilvo7Parser::readTessHeader(TessHeader& t)
+void Ilvo7Parser::readTessHeader(IlvoTessHeader& h)
 {
-    IlvoTessHeader& h = t.h;
     fFloats(h.tolerances, 6);
     h.smlibFlag1 = fFlagNZ();
     h.smlibFlag2 = fFlagNZ();
@@ -219,14 +218,14 @@ void Ilvo7Parser::readTessHeader(TessHeader& t)
     h.polyValue2 = fInt();
     h.profile1Count = std::max(fInt(), 0);
     if (h.profile1Count > 0) {
-        t.breaks1 = fIntElements(std::int64_t(h.profile1Count) - 1);
-        for (auto& a : t.arrays1)
+        h.profile1Breaks = fIntElements(std::int64_t(h.profile1Count) - 1);
+        for (auto& a : h.profile1Arrays)
             a = fFloatElements(h.profile1Count);
     }
     h.profile2Count = std::max(fInt(), 0);
     if (h.profile2Count > 0) {
-        t.breaks2 = fIntElements(std::int64_t(h.profile2Count) - 1);
-        for (auto& a : t.arrays2)
+        h.profile2Breaks = fIntElements(std::int64_t(h.profile2Count) - 1);
+        for (auto& a : h.profile2Arrays)
             a = fFloatElements(h.profile2Count);
     }
     h.polyValue3 = fInt();
@@ -237,19 +236,13 @@ void Ilvo7Parser::readTessHeader(TessHeader& t)
     h.wireMode2 = fULong();
     fFloats(h.wire2, 4);
     h.finalFlag = fFlagNZ();
-    h.profile1Breaks = t.breaks1.get();
-    for (int i = 0; i < 4; ++i)
-        h.profile1Arrays[i] = t.arrays1[i].get();
-    h.profile2Breaks = t.breaks2.get();
-    for (int i = 0; i < 2; ++i)
-        h.profile2Arrays[i] = t.arrays2[i].get();
     if (m_forceSMLibTesselation)
         h.finalFlag = false;
 }
 
 void Ilvo7Parser::readIwBrep()
 {
-    TessHeader t;
+    IlvoTessHeader t;
     readTessHeader(t);
     const int k = fInt();
     const float d1 = fFloat();
@@ -259,19 +252,19 @@ void Ilvo7Parser::readIwBrep()
         return;
     NoxIOBuffer stream;
     stream.init(bytes.n, reinterpret_cast<const char*>(bytes.get()));
-    m_target->brepSMLib(t.h, k, d1, d2, stream);
+    m_target->brepSMLib(t, k, d1, d2, stream);
 }
 
 void Ilvo7Parser::readIwBrepOLD2()
 {
-    TessHeader t;
+    IlvoTessHeader t;
     readTessHeader(t);
     const ByteArray bytes = fBytes();
     if (!fieldsOk())
         return;
     NoxIOBuffer stream;
     stream.init(bytes.n, reinterpret_cast<const char*>(bytes.get()));
-    m_target->brepSMLib(t.h, -1, -1.0, -1.0, stream);
+    m_target->brepSMLib(t, -1, -1.0, -1.0, stream);
 }
 
 void Ilvo7Parser::readIwBrepOLD()
@@ -297,14 +290,14 @@ void Ilvo7Parser::readIwBrepOLD()
 void Ilvo7Parser::readBrep()
 {
     const std::int64_t count = fCount();
-    TessHeader t;
+    IlvoTessHeader t;
     readTessHeader(t);
     fInt();   // not used
     fFloat(); // not used
     fFloat(); // not used
     if (!fieldsOk())
         return;
-    m_target->beginBrep(int(count), t.h);
+    m_target->beginBrep(int(count), t);
     readFollowOn(count + 1);
 }
 
@@ -376,10 +369,10 @@ void Ilvo7Parser::readTrimCurve()
     const float x = fFloat();
     const float y = fFloat();
     const std::int64_t k = fCount();
-    const std::unique_ptr<double[]> points = fDoubleElements(3 * k);
+    const double* points = fDoubleElements(3 * k);
     const DoubleArray weights = fDoubleArray();
     if (fieldsOk())
-        m_target->brepTrimCurve(a, b, knots.n, knots.get(), mults.n, mults.get(), x, y, int(k), points.get(),
+        m_target->brepTrimCurve(a, b, knots.n, knots.get(), mults.n, mults.get(), x, y, int(k), points,
                                 weights.n, weights.get());
 }
 
@@ -400,11 +393,11 @@ void Ilvo7Parser::readBrepNurbsSurf()
         fail();
         return;
     }
-    const std::unique_ptr<double[]> p = fDoubleElements(nP);
+    const double* p = fDoubleElements(nP);
     const DoubleArray w = fDoubleArray();
     if (fieldsOk())
         m_target->brepNurbsSurface(a, b, uKnots.n, uKnots.get(), uMults.n, uMults.get(), vKnots.n, vKnots.get(),
-                                   vMults.n, vMults.get(), r[0], r[1], r[2], r[3], u, v, p.get(), w.n, w.get());
+                                   vMults.n, vMults.get(), r[0], r[1], r[2], r[3], u, v, p, w.n, w.get());
 }
 
 void Ilvo7Parser::readEndBrep()
@@ -422,7 +415,7 @@ void Ilvo7Parser::readConvert2Nurbs()
 
 void Ilvo7Parser::readBrepExt()
 {
-    TessHeader t;
+    IlvoTessHeader t;
     readTessHeader(t);
     int i[4];
     float f[2];
@@ -432,7 +425,7 @@ void Ilvo7Parser::readBrepExt()
 
 void Ilvo7Parser::readBrepExtOLD3()
 {
-    TessHeader t;
+    IlvoTessHeader t;
     readTessHeader(t);
     int i[4];
     fInts(i, 4);

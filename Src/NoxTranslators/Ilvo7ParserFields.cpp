@@ -1,0 +1,327 @@
+// Field readers of the native reader: every value of a record is read
+// through these, bounded by the record's end in binary and by the record's
+// lines in clear text; a missing field reads as zero, a count the record
+// cannot hold fails the read.
+#include "Ilvo7Parser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+std::int64_t Ilvo7Parser::room() const
+{
+    return m_recEnd - tell();
+}
+
+bool Ilvo7Parser::haveField(std::int64_t bytes)
+{
+    if (m_stop)
+        return false;
+    if (m_clearText)
+        return !clearTextFieldMissing();
+    return room() >= bytes;
+}
+
+std::int32_t Ilvo7Parser::fInt()
+{
+    return haveField(4) ? readInt() : 0;
+}
+
+std::uint32_t Ilvo7Parser::fULong()
+{
+    return haveField(4) ? readULong() : 0;
+}
+
+float Ilvo7Parser::fFloat()
+{
+    return haveField(4) ? readFloat() : 0.0f;
+}
+
+// Clear text braces arrays ("\n{ " ... "} "); fixed groups may come either
+// way. Only a brace that is next, on this line or at the start of the next,
+// is taken, so a missing one never swallows the newline before a tag.
+bool Ilvo7Parser::clearTextOpenBrace()
+{
+    int c;
+    do
+        c = getc_();
+    while (c == ' ' || c == '\t' || c == '\r');
+    if (c == '{')
+        return true;
+    if (c == '\n') {
+        const int d = getc_();
+        if (d == '{')
+            return true;
+        ungetc_(d);
+    }
+    ungetc_(c);
+    return false;
+}
+
+template <class W>
+void Ilvo7Parser::clearTextElements(W* out, std::int64_t n, Element kind)
+{
+    const bool braced = clearTextOpenBrace();
+    for (std::int64_t i = 0; i < n && !hasReadError(); ++i) {
+        switch (kind) {
+        case Element::Int: out[i] = W(readInt()); break;
+        case Element::Float: out[i] = W(readFloat()); break;
+        case Element::IntAsULong: out[i] = W(std::uint32_t(readInt())); break;
+        }
+    }
+    if (braced)
+        skipBrace('}');
+}
+
+void Ilvo7Parser::fFloats(float* out, int n)
+{
+    std::fill(out, out + n, 0.0f);
+    if (m_clearText) {
+        if (!clearTextFieldMissing())
+            clearTextElements(out, n, Element::Float);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fFloat();
+}
+
+void Ilvo7Parser::fInts(std::int32_t* out, int n)
+{
+    std::fill(out, out + n, 0);
+    if (m_clearText) {
+        if (!clearTextFieldMissing())
+            clearTextElements(out, n, Element::Int);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fInt();
+}
+
+std::int64_t Ilvo7Parser::fCount()
+{
+    const std::int64_t n = fInt();
+    if (n < 0) {
+        fail();
+        return 0;
+    }
+    return n;
+}
+
+// Whether n elements are there to read; a count the record (or the file)
+// cannot hold fails the read.
+bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
+{
+    if (m_stop)
+        return false;
+    if (n < 0 || n > INT_MAX)
+        return fail();
+    if (!m_clearText)
+        return n * elemSize <= room() || fail();
+    if (clearTextFieldMissing())
+        return n == 0 || fail();
+    if (!checkCount(n, elemSize)) {
+        m_stop = true;
+        return false;
+    }
+    return true;
+}
+
+// Binary arrays are the bulk of a file: read in one block straight into the
+// array and put in machine order there (the budget has checked that the
+// bytes are in the record).
+void Ilvo7Parser::binaryWords(void* out, std::int64_t n)
+{
+    auto* p = static_cast<unsigned char*>(out);
+    rawRead(p, std::size_t(n) * 4);
+    if (m_nativeByteOrder)
+        return;
+    for (std::int64_t i = 0; i < n; ++i, p += 4) {
+        std::uint32_t u;
+        std::memcpy(&u, p, 4);
+        u = __builtin_bswap32(u);
+        std::memcpy(p, &u, 4);
+    }
+}
+
+template <class W>
+W* Ilvo7Parser::slot(std::int64_t n)
+{
+    if (m_nextSlot == m_slots.size())
+        m_slots.emplace_back();
+    auto& s = m_slots[m_nextSlot++];
+    const std::size_t bytes = std::size_t(n) * sizeof(W);
+    if (s.size() < bytes)
+        s.resize(bytes);
+    return reinterpret_cast<W*>(s.data());
+}
+
+template <class W>
+W* Ilvo7Parser::elements(std::int64_t n, Element kind)
+{
+    if (!elementsFit(n, 4))
+        return nullptr;
+    if (m_clearText) {
+        W* out = n ? slot<W>(n) : nullptr;
+        std::fill(out, out + n, W{});
+        clearTextElements(out, n, kind);
+        return out;
+    }
+    if (n == 0)
+        return nullptr;
+    W* out = slot<W>(n);
+    if constexpr (sizeof(W) == 4) {
+        binaryWords(out, n);
+    } else {
+        // Doubles travel as floats.
+        m_words.resize(std::size_t(n));
+        binaryWords(m_words.data(), n);
+        for (std::int64_t i = 0; i < n; ++i)
+            out[i] = W(m_words[std::size_t(i)]);
+    }
+    return out;
+}
+
+const float* Ilvo7Parser::fFloatElements(std::int64_t n)
+{
+    return elements<float>(n, Element::Float);
+}
+
+const std::int32_t* Ilvo7Parser::fIntElements(std::int64_t n)
+{
+    return elements<std::int32_t>(n, Element::Int);
+}
+
+const double* Ilvo7Parser::fDoubleElements(std::int64_t n)
+{
+    return elements<double>(n, Element::Float);
+}
+
+const std::uint32_t* Ilvo7Parser::fULongElements(std::int64_t n)
+{
+    return elements<std::uint32_t>(n, Element::IntAsULong);
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fPoints()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(3 * n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fUVs()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(2 * n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::FloatArray Ilvo7Parser::fFloatArray()
+{
+    FloatArray a;
+    const std::int64_t n = fCount();
+    a.v = fFloatElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::IntArray Ilvo7Parser::fIntArray()
+{
+    IntArray a;
+    const std::int64_t n = fCount();
+    a.v = fIntElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::DoubleArray Ilvo7Parser::fDoubleArray()
+{
+    DoubleArray a;
+    const std::int64_t n = fCount();
+    a.v = fDoubleElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+Ilvo7Parser::ULongArray Ilvo7Parser::fULongArray()
+{
+    ULongArray a;
+    const std::int64_t n = fCount();
+    a.v = fULongElements(n);
+    a.n = m_stop ? 0 : int(n);
+    return a;
+}
+
+// A count, then that many raw bytes (packed flags, streams, pixels); in clear
+// text the bytes start after the blank that ends the count.
+Ilvo7Parser::ByteArray Ilvo7Parser::fBytes()
+{
+    ByteArray a;
+    if (!haveField(4))
+        return a;
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
+        fail();
+        return a;
+    }
+    skipCountSeparator();
+    a.v.resize(std::size_t(n));
+    rawRead(a.v.data(), a.v.size());
+    a.n = int(n);
+    return a;
+}
+
+std::string Ilvo7Parser::readName()
+{
+    std::string s;
+    if (!haveField(4))
+        return s;
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
+        fail();
+        return s;
+    }
+    skipCountSeparator();
+    s.resize(std::size_t(n));
+    rawRead(s.data(), s.size());
+    return s;
+}
+
+KString Ilvo7Parser::readNameUnicode()
+{
+    if (!haveField(4))
+        return KString();
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && 2 * n > room())) {
+        fail();
+        return KString();
+    }
+    skipCountSeparator();
+    std::unique_ptr<char16_t[]> s(readWString(int(n)));
+    if (!s) {
+        fail();
+        return KString();
+    }
+    return KString(s.get(), std::size_t(n));
+}
+
+KString Ilvo7Parser::readNameUnicode2()
+{
+    if (!haveField(4))
+        return KString();
+    const std::int64_t n = readInt();
+    if (n < 0 || (!m_clearText && 2 * n > room())) {
+        fail();
+        return KString();
+    }
+    skipCountSeparator();
+    std::unique_ptr<char16_t[]> s(readWString2(int(n)));
+    if (!s) {
+        fail();
+        return KString();
+    }
+    return KString(s.get(), std::size_t(n));
+}
