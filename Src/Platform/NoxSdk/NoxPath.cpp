@@ -1,5 +1,6 @@
 #include "NoxPath.h"
 
+#include "NoxDynamicShape.h"
 #include "NoxNode.h"
 
 K_DEFINE_TYPE(NoxNodePath, NoxBaseClass, "NoxNodePath", noxCreate<NoxNodePath>)
@@ -90,4 +91,29 @@ bool NoxNodePath::operator==(const NoxNodePath& o) const
         if (m_steps[i].index != o.m_steps[i].index || m_steps[i].node.get() != o.m_steps[i].node.get())
             return false;
     return true;
+}
+
+bool NoxNodePath::isUnderDynamicShape() const
+{
+    if (m_steps.empty())
+        return false;
+    if (kCast<NoxDynamicShape>(m_root.get()))
+        return true;
+    for (std::size_t i = 0; i + 1 < m_steps.size(); ++i)
+        if (kCast<NoxDynamicShape>(m_steps[i].node.get()))
+            return true;
+    return false;
+}
+
+NoxNodePath NoxNodePath::getParentObject() const
+{
+    NoxNodePath p(*this);
+    p.pop();
+    return p;
+}
+
+NoxMaterial* NoxNodePath::getMaterial() const
+{
+    const NoxNodeLink* tail = getTail();
+    return tail ? tail->getMaterial() : nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class NoxMaterial;
 class NoxNode;
 class NoxNodeLink;
 
@@ -48,6 +49,13 @@ public:
     MatAff4f getTransform() const;
     // A copy as a persistent path, with no reference held yet.
     NoxNodePath* getObject() const { return new NoxNodePath(*this); }
+    // Some node above the end node is a construction-history shape (the end
+    // node is one of its inputs).
+    bool isUnderDynamicShape() const;
+    // The path without its last step (the root alone stays as it is).
+    NoxNodePath getParentObject() const;
+    // Material of the last link; null for an empty or invalid path.
+    NoxMaterial* getMaterial() const;
 
     bool operator==(const NoxNodePath& o) const;
 

@@ -7,12 +7,14 @@
 #include "NoxParam.h"
 #include "NoxPath.h"
 #include "NoxSceneGraph.h"
+#include "NoxSdkImage.h"
 #include "NoxShape.h"
 #include "NoxTessDriver.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -53,6 +55,34 @@ void NoxSDK::setCollapsedShapeProvider(CollapseProvider p)
     g().collapse = std::move(p);
 }
 
+std::vector<AutoRefUnref<NoxNodePath>> NoxSDK::getObjectsInScene(const NoxSceneGraph& scene)
+{
+    std::vector<AutoRefUnref<NoxNodePath>> out;
+    NoxRootNode* root = scene.getRoot();
+    if (!root)
+        return out;
+    std::unordered_set<const NoxNode*> seen;
+    NoxNodePath path;
+    path.init(root);
+    // Each level: the next child index to visit.
+    std::vector<int> next{0};
+    while (!next.empty()) {
+        NoxNode* node = path.getNode();
+        const int i = next.back()++;
+        if (i >= node->getNumChildren()) {
+            next.pop_back();
+            path.pop();
+            continue;
+        }
+        NoxNode* child = node->getChild(i);
+        if (!child || !seen.insert(child).second || !path.push(i))
+            continue;
+        out.emplace_back(path.getObject());
+        next.push_back(0);
+    }
+    return out;
+}
+
 const PyxArray<Vector3f>* NoxSDK::getVertexNormals(const NoxShape* shape)
 {
     return shape ? shape->getVertexNormalArray() : nullptr;
@@ -66,6 +96,7 @@ const PyxArray<int>* NoxSDK::getVertexNormalIndices(const NoxShape* shape)
 void NoxSDK::resetGlobals()
 {
     noxResetMaterialServers();
+    NoxSdkGlobals::getImageObj()->clear();
     NoxTessDriverMgr::reset();
     g() = Globals();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KString.h"
+#include "MultiRefObject.h"
 #include "PyxArray.h"
 #include "Vector3f.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class NoxNodePath;
+class NoxSceneGraph;
 class NoxShape;
 class NoxSymmetryCacheData;
 
@@ -27,14 +30,18 @@ public:
     using CollapseProvider = std::function<NoxShape*(NoxShape*, bool)>;
     static void setCollapsedShapeProvider(CollapseProvider p);
 
+    // Paths of the nodes below the scene's root, depth first, parents before
+    // children; a node reached by several paths is listed once, at the first.
+    static std::vector<AutoRefUnref<NoxNodePath>> getObjectsInScene(const NoxSceneGraph& scene);
+
     // The shape's vertex normals and the index of each corner's normal, one
     // pair (NoxShape::setVertexNormals); null for a shape without them.
     static const PyxArray<Vector3f>* getVertexNormals(const NoxShape* shape);
     static const PyxArray<int>* getVertexNormalIndices(const NoxShape* shape);
 
-    // Empties the material servers, log, signals and progress, removes the
-    // sinks, the progress handler and the collapse provider, and restores the
-    // export tessellation settings.
+    // Empties the material servers and the image writer, log, signals and
+    // progress, removes the sinks, the progress handler and the collapse
+    // provider, and restores the export tessellation settings.
     static void resetGlobals();
     // Registers every run-time type of the stand-in (for lookups by name).
     static void registerTypes();

@@ -1,5 +1,8 @@
 #include "NoxToObjTranslator.h"
 
+#include "NoxMaterial.h"
+#include "NoxSdkImage.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -699,9 +702,17 @@ bool NoxToObjTranslator::imageBitmapItem(int id, int width, int height, int pack
     return true;
 }
 
-bool NoxToObjTranslator::saveBitmapImage(const std::string&, int, int, int, int, const unsigned char*, bool)
+bool NoxToObjTranslator::saveBitmapImage(const std::string& path, int width, int height, int packing, int numBytes,
+                                         const unsigned char* pixels, bool flip)
 {
-    return false;
+    NoxSdkImage* writer = NoxSdkGlobals::getImageObj();
+    const std::int64_t need = NoxImage::bitmapBytes(width, height, packing);
+    // Pixels that do not fill the image are not read.
+    if (!writer || need <= 0 || numBytes < need || !pixels)
+        return false;
+    writer->setPixels(pixels, width, height, 0);
+    writer->setPacking(packing);
+    return writer->saveFile(KString::fromUtf8(path), flip, NoxSdkImage::TypePNG);
 }
 
 bool NoxToObjTranslator::textureImage(const char*, const char* file, const char*)

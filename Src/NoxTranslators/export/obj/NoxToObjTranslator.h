@@ -88,9 +88,8 @@ public:
     const std::string& getMtlBase() const { return m_mtlBase; }
 
 protected:
-    // Where a bitmap image becomes a PNG file. This build has no host image
-    // writer, so nothing is saved and the answer is false; the host layer's
-    // image writer plugs in here (image type 3, the exporter's flip flag).
+    // Where a bitmap image becomes a PNG file: the host's image writer
+    // (image type 3, the exporter's flip flag). False when nothing was saved.
     virtual bool saveBitmapImage(const std::string& path, int width, int height, int packing, int numBytes,
                                  const unsigned char* pixels, bool flip);
 
