@@ -206,6 +206,8 @@ public:
 
     // Layers, view, selections, measures and scene state.
     bool layerUnicode(const KString& name, bool visible, bool locked) override;
+    // The reduced writer's 8-bit layer records.
+    bool layer(const char* name, bool visible, bool locked) override;
     bool view(const float* position, const float* target, const float* up, float scale, bool perspective) override;
     bool gridTextures(bool on, const bool* visible3, const std::string* names3) override;
     bool beginSubSelection(int level) override;

@@ -23,6 +23,11 @@ PyxBoolArray flags(int n, const unsigned char* bytes)
 
 } // namespace
 
+bool NoxFromNoxTranslator::layer(const char* name, bool visible, bool locked)
+{
+    return layerUnicode(KString::from8Bit(name ? name : ""), visible, locked);
+}
+
 bool NoxFromNoxTranslator::layerUnicode(const KString& name, bool visible, bool locked)
 {
     if (!getLayerSupport())

@@ -13,6 +13,12 @@ struct Param {
     bool clearText;
 };
 
+// The test name says it all; keeps ctest's listing free of raw bytes.
+void PrintTo(const Param& p, std::ostream* os)
+{
+    *os << p.fixture->name << (p.clearText ? " (clear text)" : " (binary)");
+}
+
 class RecordTrace : public ::testing::TestWithParam<Param> {};
 
 TEST_P(RecordTrace, MatchesExpectedCallbacks)

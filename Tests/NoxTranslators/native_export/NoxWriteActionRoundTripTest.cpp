@@ -132,11 +132,8 @@ TEST_P(WriteActionRoundTripTest, SceneFileSceneFile)
     EXPECT_EQ(second, withoutCamera);
 }
 
-// Layers of a reduced file travel as 8-bit layer records, which the scene
-// builder does not read yet: the layer table comes back with the default
-// layer alone, and a second write numbers the shapes' layers -1. Enable
-// once the builder reads 8-bit layer records.
-TEST_P(WriteActionRoundTripTest, DISABLED_LayersSurvive)
+// Layers of a reduced file travel as 8-bit layer records.
+TEST_P(WriteActionRoundTripTest, LayersSurvive)
 {
     const bool clearText = GetParam();
     const auto dir = noxtest::tempDir();
