@@ -275,7 +275,7 @@ const Case kCases[] = {
     {"MaterialsAndLayers",
      [](W& w) {
          w.rec("LAYERU2 ").nameU2(u"Zero").i(1).i(0).end();
-         w.rec("LAYER2  ").name("One").i(1).i(0).end(); // the 8-bit form is not read
+         w.rec("LAYER2  ").name("One").i(1).i(0).end(); // the reduced writer's 8-bit form
          w.rec("LAYERU2 ").nameU2(u"Two").i(1).i(0).end();
          material(w, 3, u"Steel", 0.5f, 0.5f, 0.5f, 0);
          material(w, 4, u"Steel", 1, 0, 0, 0); // same name: the same material
@@ -284,7 +284,7 @@ const Case kCases[] = {
          w.end().leaf("ENDSHAPE");
      },
      "shape faceset \"S\" layer=1 material=0 points=3 faces=1\n"
-     "groups=0 shapes=1 instances=0 layers=2 materials=1\n"},
+     "groups=0 shapes=1 instances=0 layers=3 materials=1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, NativeScenes, testing::ValuesIn(kCases),

@@ -530,7 +530,6 @@ TEST_F(NoxFromNoxCore, RefusedAndDefaultCallbacks)
     EXPECT_FALSE(b.textureImage("a", "b", "c"));
     EXPECT_FALSE(b.version(2, 5));
     EXPECT_FALSE(b.indexedFaceSet(3, kTri, 1, 3, kTriCorners));
-    EXPECT_FALSE(b.layer("L", true, false));
     EXPECT_FALSE(b.isNative());
     EXPECT_TRUE(b.endBrepTrimLoops());
     EXPECT_TRUE(b.endMemoSelectEntry());
