@@ -1,9 +1,10 @@
 // The host tool: plays the modeler that loads the translation library.
 //
 //   nox info FILE   reads FILE into a scene and prints its tree and summary
-//   nox convert [--clear-text] IN OUT
+//   nox convert [--clear-text | --ascii] IN OUT
 //                   reads IN into a scene and writes it to OUT, in the format
-//                   of OUT's extension (.nox, .obj, .stl)
+//                   of OUT's extension (.nox, .obj, .stl); either flag writes
+//                   clear-text native or ASCII STL
 //
 // Exit codes: 0 done, 1 a file could not be read or written (the message on
 // stderr), 2 usage error.
@@ -34,10 +35,11 @@
 namespace {
 
 const char kUsage[] = "usage: nox info FILE\n"
-                      "       nox convert [--clear-text] IN OUT\n"
+                      "       nox convert [--clear-text | --ascii] IN OUT\n"
                       "  info      print the scene tree of FILE (a native scene file or an OBJ model) and a summary line\n"
                       "  convert   read IN and write it to OUT, as the extension of OUT says: .nox (the reduced\n"
-                      "            native writer), .obj or .stl; --clear-text writes clear-text native or ASCII STL\n";
+                      "            native writer), .obj or .stl; --clear-text or --ascii writes clear-text native\n"
+                      "            or ASCII STL\n";
 
 int usage()
 {
@@ -240,7 +242,7 @@ int main(int argc, char** argv)
         int numFiles = 0;
         bool clearText = false;
         for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--clear-text") == 0)
+            if (std::strcmp(argv[i], "--clear-text") == 0 || std::strcmp(argv[i], "--ascii") == 0)
                 clearText = true;
             else if (numFiles < 2)
                 files[numFiles++] = argv[i];

@@ -2,7 +2,8 @@
 # standard error, which files it left there, and optionally the tree that
 # "nox info" prints for the result.
 #   cmake -DNOX=... -DWORK=<folder> -DIN=... -DOUT=<file name> -DRC=... -DERR=<regex or -> -DFILES=<names, sorted>
-#         [-DTREE=<expected info output>] [-DFLAGS=--clear-text] [-DLIMIT=<ulimit -f blocks>] -P ConvertNox.cmake
+#         [-DTREE=<expected info output>] [-DFLAGS=--clear-text] [-DLIMIT=<ulimit -f blocks>]
+#         [-DHEAD=<text the output file starts with>] -P ConvertNox.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(cmd ${NOX} convert ${FLAGS} ${IN} ${WORK}/${OUT})
@@ -27,5 +28,12 @@ if(DEFINED TREE)
   file(READ ${TREE} expected)
   if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
     message(FATAL_ERROR "info of the result (exit ${rc}) differs from ${TREE}:\n${out}${err}")
+  endif()
+endif()
+if(DEFINED HEAD)
+  file(READ ${WORK}/${OUT} head LIMIT 256)
+  string(FIND "${head}" "${HEAD}" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "${OUT} does not start with '${HEAD}':\n${head}")
   endif()
 endif()

@@ -1,5 +1,6 @@
 #include "NoxWriteAction.h"
 
+#include "NoxMaterialExport.h"
 #include "NoxToGenericTranslator.h"
 
 #include "NoxDynamicShape.h"
@@ -331,8 +332,13 @@ NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
     return NoxShapeWritten;
 }
 
-void NoxWriteAction::applyOnMaterials(PyxString&)
+void NoxWriteAction::applyOnMaterials(PyxString& path)
 {
-    // Images, textures, materials and material domains are sent here once
-    // the material export exists; nodes already name their material ids.
+    NoxMaterialExportContext ctx;
+    ctx.exporter = m_translator;
+    ctx.scene = m_scene;
+    ctx.exportDisplacement = m_exportDisplacement;
+    ctx.displacementValue = &m_displacementValue;
+    ctx.bakeDisplacement = [this](NoxNodePath* object, PyxString& file) { return applyOnDisplacement(object, file); };
+    NoxMaterialExport::exportAll(ctx, path);
 }

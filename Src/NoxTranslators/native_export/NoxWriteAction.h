@@ -32,6 +32,7 @@
 #include <vector>
 
 class NoxGroup;
+class NoxImage;
 class NoxMaterialItem;
 class NoxNode;
 class NoxNodeLink;
@@ -114,7 +115,11 @@ public:
     // Symmetry and extra parameters of a native export; false otherwise.
     virtual bool writeShapeExtraData(const NoxNode& node);
     virtual void applyOnCamera();
+    // The shading library before the walk (NoxMaterialExport).
     virtual void applyOnMaterials(PyxString& path);
+    // Bakes the displacement map of object into file; false when nothing
+    // was baked (NoxDisplacementBake.cpp).
+    virtual bool applyOnDisplacement(NoxNodePath* object, PyxString& file);
     virtual void applyOnSelection(NoxNode& root);
     bool doSymmetryInfo(const NoxNode& node);
 
@@ -146,6 +151,14 @@ protected:
     virtual bool doFaceSetShapeForExport(const NoxShape* shape, bool& flag);
 
     int getCurrentMaterialId() const { return m_currentMaterialId; }
+
+    // The bake of a displacement map into image (width × height texels of
+    // the host's packing code, 4: two bytes a texel, 5: one), measured at
+    // level3 against the shape collapsed and subdivided to level3 - level1;
+    // amplitude receives the largest distance. Not built yet: false, and
+    // errorCode 0.
+    bool computeBumpFromDisp(NoxNodePath* object, int level1, int level2, int level3, NoxImage& image,
+                             float& amplitude, int width, int height, int packing, int& errorCode);
 
 private:
     void doNodeAttributes(NoxNode& node, NoxNodeLink& link);

@@ -1,5 +1,7 @@
 #include "NoxMaterial.h"
 
+#include "NoxSdkImage.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -162,6 +164,16 @@ NoxImage* NoxImageServer::addNewImage(const KString& name, bool flip)
     img->setName(name);
     img->setFlipped(flip);
     return images().add(img);
+}
+
+bool NoxImageServer::saveFile(const NoxImage& image, const KString& name, int imageType)
+{
+    NoxSdkImage* writer = NoxSdkGlobals::getImageObj();
+    if (!writer || !image.getBitmap())
+        return false;
+    writer->setPixels(image.getBitmap(), image.getWidth(), image.getHeight(), 0);
+    writer->setPacking(image.getPacking());
+    return writer->saveFile(name, false, imageType);
 }
 
 int NoxImageServer::getNumImages() { return int(images().items.size()); }

@@ -168,6 +168,9 @@ public:
     static NoxImage* addNewImage(const KString& name, bool flip);
     static int getNumImages();
     static NoxImage* getImage(int i);
+    // Writes the image's pixels as the file name with the host's image
+    // writer (NoxSdkImage::saveFile, whose types and limits apply).
+    static bool saveFile(const NoxImage& image, const KString& name, int imageType);
 };
 
 class NoxTextureServer {

@@ -1,5 +1,8 @@
 #include "native_export/NoxMaterialExport.h"
 #include "native_export/NoxToGenericTranslator.h"
+#include "native_export/NoxWriteAction.h"
+
+#include "RecordingExporter.h"
 
 #include "NoxDynamicShape.h"
 #include "NoxMaterial.h"
@@ -312,6 +315,35 @@ TEST_F(MaterialExport, InputsOfHistoryShapesStandForTheirShape)
     // Neither input's material is its shape's. plain is listed once, at its
     // first path, under the history shape, and so stands for that shape too.
     EXPECT_TRUE(objects.empty());
+}
+
+// Through the traversal: the library comes before every node, and with
+// displacement export on each material's first object is baked; the bake
+// is not built yet, so it reports failure and no map file exists.
+TEST_F(MaterialExport, TraversalSendsTheLibraryBeforeTheNodes)
+{
+    NoxMaterial* m = NoxMaterialServer::addNewMaterial(u"m");
+    NoxMaterialDomainServer::addNewMaterialDomain(u"d")->setMaterial(m);
+    AutoRefUnref<NoxShape> s(new NoxShape);
+    s->setName(u"s");
+    scene.getRoot()->addChild(s.get())->setMaterial(m);
+    RecordingExporter rec;
+    NoxWriteAction action;
+    action.setSceneGraph(&scene);
+    action.setTranslator(&rec);
+    action.setExportFlags(false, true, true, true, 0, 3, 5, 64, 1.0f);
+    const auto dir = noxtest::tempDir();
+    PyxString path((dir / "scene").string());
+    ASSERT_TRUE(action.apply(path));
+    const std::vector<std::string> got =
+        rec.linesOf({"materialItemUnicode", "displacementItem", "materialDomainUnicode", "beginShapeUnicode"});
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].rfind("materialItemUnicode 0 u\"m\"", 0), 0u) << got[0];
+    EXPECT_EQ(got[1], "displacementItem \"" + path + "_disp1.tif\" 0 1 0");
+    EXPECT_EQ(got[2], "displacementItem \"" + path + "_disp1.tif\" 0 1 1");
+    EXPECT_EQ(got[3], "materialDomainUnicode 0 0 u\"d\"");
+    EXPECT_EQ(got[4], "beginShapeUnicode 1 u\"s\"");
+    EXPECT_FALSE(std::filesystem::exists(path + "_disp1.tif"));
 }
 
 } // namespace

@@ -76,6 +76,16 @@ inline constexpr std::initializer_list<const char*> kFrame = {
     "endSubSelection",
     "setNumBuildErrors",
     "setNumBuildWarnings",
+    // the shading library before the walk (its own tests check it)
+    "imageFileItemUnicode",
+    "imageFileItem",
+    "imageBitmapItem",
+    "textureItem",
+    "materialItemUnicode",
+    "materialItem",
+    "displacementItem",
+    "materialDomainUnicode",
+    "materialDomain",
 };
 
 // A traversal on a scene, driving a recording exporter.

@@ -675,7 +675,7 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
                 ch = '_';
         putMtl("map_Kd " + fileName + "\n");
     } else if (file != m_imageFiles.end() || m_bitmapImages.count(imageId)) {
-        putMtl("map_Kd " + m_mtlBase + std::to_string(imageId) + ".png\n");
+        putMtl("map_Kd " + bitmapName(imageId) + "\n");
     }
     return true;
 }
@@ -697,9 +697,19 @@ bool NoxToObjTranslator::imageBitmapItem(int id, int width, int height, int pack
                                          const unsigned char* bytes)
 {
     m_bitmapImages.insert(id);
-    saveBitmapImage(m_mtlBase + std::to_string(id) + ".png", width, height, packing, numBytes, bytes,
-                    getFlipTextures());
+    const std::size_t cut = m_mtlBase.find_last_of('/');
+    const std::string dir = cut == std::string::npos ? std::string() : m_mtlBase.substr(0, cut + 1);
+    saveBitmapImage(dir + bitmapName(id), width, height, packing, numBytes, bytes, getFlipTextures());
     return true;
+}
+
+std::string NoxToObjTranslator::bitmapName(int imageId) const
+{
+    // Names in an MTL file are read from its own folder, and the file is
+    // saved there: no directory, and nothing that would split the line.
+    const std::size_t cut = m_mtlBase.find_last_of('/');
+    return lineName(cut == std::string::npos ? m_mtlBase : m_mtlBase.substr(cut + 1)) + std::to_string(imageId) +
+           ".png";
 }
 
 bool NoxToObjTranslator::saveBitmapImage(const std::string& path, int width, int height, int packing, int numBytes,

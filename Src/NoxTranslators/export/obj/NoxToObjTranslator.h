@@ -84,7 +84,8 @@ public:
                   float g1, float g2, float g3, float g4, float g5, float g6, int i3, float f7, int i4) override;
     bool materialName(const char* name) override;
 
-    // The OBJ path without its extension; bitmaps are saved as <base><id>.png.
+    // The OBJ path without its extension; bitmaps are saved beside it as
+    // <base><id>.png.
     const std::string& getMtlBase() const { return m_mtlBase; }
 
 protected:
@@ -94,6 +95,9 @@ protected:
                                  const unsigned char* pixels, bool flip);
 
 private:
+    // The file a bitmap image is saved as, beside the MTL file, and named by
+    // its map_Kd line: <MTL base without directory><id>.png.
+    std::string bitmapName(int imageId) const;
     // Names in "g", "usemtl" and "newmtl" lines: blanks and control
     // characters become '_', so a name cannot split or break its line.
     std::string lineName(const std::string& s) const;

@@ -344,7 +344,8 @@ TEST(NoxToObjTranslator, TexturesNameTheirImageFileOrTheSavedBitmap)
     const std::string base = (e.dir / "scene").string();
     EXPECT_NE(e.mtl.find("newmtl file\nKd 1 0 0\nKs 0 0 0\nNs 1\nd 1\nillum 2\nmap_Kd tex.png\n"), std::string::npos)
         << e.mtl;
-    EXPECT_NE(e.mtl.find("illum 2\nmap_Kd " + base + "3.png\nnewmtl noimage"), std::string::npos) << e.mtl;
+    // The saved bitmap is named from the MTL file's own folder.
+    EXPECT_NE(e.mtl.find("illum 2\nmap_Kd scene3.png\nnewmtl noimage"), std::string::npos) << e.mtl;
     EXPECT_EQ(e.mtl.find("noimage\nKd 1 0 0\nKs 0 0 0\nNs 1\nd 1\nillum 2\nmap_Kd"), std::string::npos) << e.mtl;
     EXPECT_EQ(w.saved, std::vector<std::string>{base + "3.png"});
 }
@@ -359,7 +360,7 @@ TEST(NoxToObjTranslator, FlipTexturesSendsEvenFileImagesToTheirBitmapName)
         w.materialItem(10, "m", kRed, kRed, kBlack, 1, 0, 1, t);
         w.textureImage("a", "other.png", "c");
     });
-    EXPECT_NE(e.mtl.find("map_Kd " + (e.dir / "scene").string() + "1.png\n"), std::string::npos) << e.mtl;
+    EXPECT_NE(e.mtl.find("map_Kd scene1.png\n"), std::string::npos) << e.mtl;
     EXPECT_NE(e.mtl.find("map_Kd other.png\n"), std::string::npos) << e.mtl;
 }
 
