@@ -9,6 +9,7 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "NoxShape.h"
+#include "NoxTessDriver.h"
 
 K_DEFINE_TYPE(NoxWriteAction, NoxBaseClass, "WriteAction", nullptr)
 
@@ -321,8 +322,30 @@ bool NoxWriteAction::doHistory(const NoxNode&)
 
 NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
 {
-    // NURBS curves and B-reps are written from their real geometry until
-    // their own records are built.
+    // A NURBS curve (a curve shape, or a shape built from a curve) goes as
+    // its curve record; refused, as its real geometry.
+    const auto* ext = kCast<const NoxNurbsExt>(&node);
+    if (ext && (kCast<const NoxNurbsCurveShape>(&node) || ext->getBuiltByNurbs() == 1)) {
+        const NoxNurbsCurveData& data = ext->getNurbsCurveData();
+        int range = ext->getRange();
+        if (!m_translator->isNative() && NoxTessDriverMgr::getUseExportDriver())
+            range = NoxTessDriverMgr::getNurbsCurveExportRange();
+        const PyxArray<Vector3f>& cvs = data.getCVs().getPoints();
+        const float* points = getPointAndTransform(cvs.getSize(), cvs.empty() ? nullptr : &cvs[0].x);
+        float start = 0, end = 0;
+        data.getStartEnd(start, end);
+        auto floats = [](const PyxArray<float>& a) { return a.empty() ? nullptr : a.data(); };
+        const bool ok = m_translator->nurbsCurve(
+            range, data.getDegree(), ext->getForcedParams().getSize(), floats(ext->getForcedParams()),
+            data.getKnots().getSize(), floats(data.getKnots()), data.getKnotsMult().getSize(),
+            data.getKnotsMult().empty() ? nullptr : data.getKnotsMult().data(), start, end, points ? cvs.getSize() : 0,
+            points, data.getWeights().getSize(), floats(data.getWeights()), data.getCVs().getClosure());
+        cleanPoint(points);
+        if (ok)
+            return NoxShapeWritten;
+    }
+    // B-reps are written from their real geometry until their own records
+    // are built.
     if (const auto* shape = kCast<const NoxShape>(&node)) {
         bool flag = false;
         doRealShape(shape, flag);
