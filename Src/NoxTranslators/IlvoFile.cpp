@@ -871,14 +871,16 @@ bool IlvoFile::readName(std::string& out)
     return !m_readError;
 }
 
-bool IlvoFile::readNameUnicode(KString& out)
+// A wide name: its unit count, then the units, big-endian ("U2") or
+// little-endian (the legacy "U" form).
+bool IlvoFile::readWideName(KString& out, bool bigEndian)
 {
     out = KString();
     const std::int32_t n = readInt();
     if (m_readError || !checkCount(n, 2))
         return false;
     skipCountSeparator();
-    char16_t* s = readWString2(n);
+    char16_t* s = bigEndian ? readWString2(n) : readWString(n);
     if (!s)
         return false;
     out = KString(s, std::size_t(n));
@@ -886,19 +888,14 @@ bool IlvoFile::readNameUnicode(KString& out)
     return !m_readError;
 }
 
+bool IlvoFile::readNameUnicode(KString& out)
+{
+    return readWideName(out, true);
+}
+
 bool IlvoFile::readNameUnicodeOld(KString& out)
 {
-    out = KString();
-    const std::int32_t n = readInt();
-    if (m_readError || !checkCount(n, 2))
-        return false;
-    skipCountSeparator();
-    char16_t* s = readWString(n);
-    if (!s)
-        return false;
-    out = KString(s, std::size_t(n));
-    delete[] s;
-    return !m_readError;
+    return readWideName(out, false);
 }
 
 bool IlvoFile::writeCountedBytes(int n, const unsigned char* bytes)

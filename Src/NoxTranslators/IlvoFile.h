@@ -158,6 +158,7 @@ protected:
     void skipToken();
     bool skipBrace(char brace);
     void skipCountSeparator();
+    bool readWideName(KString& out, bool bigEndian);
     bool printText(const char* s, std::size_t n);
     void failRead();
     std::size_t rawRead(void* p, std::size_t n);
