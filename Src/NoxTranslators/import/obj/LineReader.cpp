@@ -15,7 +15,8 @@ bool LineReader::refill()
     if (m_pos > 0) {
         std::memmove(m_buf.data(), m_buf.data() + m_pos, m_len - m_pos);
         m_len -= m_pos;
-        m_nl = m_nl != npos ? m_nl - m_pos : npos;
+        // A '\n' already consumed (blank lines skipped behind it) is no longer known.
+        m_nl = m_nl != npos && m_nl >= m_pos ? m_nl - m_pos : npos;
         m_noNlBefore = m_noNlBefore > m_pos ? m_noNlBefore - m_pos : 0;
         m_pos = 0;
     }

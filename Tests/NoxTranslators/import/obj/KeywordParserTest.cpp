@@ -121,6 +121,10 @@ TEST(LineReader, LineEndsAndBlocks)
         {"\n\n  \n", {"  "}},
         {"x\n" + longLine + "\ny", {"x", longLine, "y"}},
         {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+        // Blank lines between the last '\n' and a last line without one: the
+        // known '\n' fell behind the read position when the block was refilled.
+        {"v 1\n\nvn ", {"v 1", "vn "}},
+        {"a\n\r\n\nb", {"a", "b"}},
     };
     for (std::size_t block : {std::size_t(1), std::size_t(3), std::size_t(7), LineReader::kBlockSize})
         for (const Case& c : cases)
