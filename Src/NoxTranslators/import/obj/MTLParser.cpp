@@ -4,6 +4,7 @@
 #include "MTLData.h"
 #include "TextScan.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -95,8 +96,11 @@ bool MTLParser::parseFile(const char* path, MTLData* library)
         case kMapKd: {
             std::string tex = restText(rest, end);
             // A path that opens as written is kept; any other is taken as
-            // relative to the library's folder.
-            if (std::FILE* t = std::fopen(tex.c_str(), "rb"))
+            // relative to the library's folder. Only a regular file is
+            // opened: opening a named FIFO blocks.
+            std::error_code ec;
+            std::FILE* t = std::filesystem::is_regular_file(tex, ec) ? std::fopen(tex.c_str(), "rb") : nullptr;
+            if (t)
                 std::fclose(t);
             else
                 tex = directory + tex;

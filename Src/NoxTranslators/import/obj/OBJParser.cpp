@@ -7,6 +7,7 @@
 #include "TextScan.h"
 
 #include <cstring>
+#include <filesystem>
 
 const char* const OBJParser::s_objKeywords[kKeywordCount] = {
     "#",
@@ -323,8 +324,11 @@ void OBJParser::readMaterialLibraries()
             continue;
         // Each library is read once per parse: a file naming one library
         // many times does not make the read cost grow with it.
+        // Only a regular file: a named FIFO would block the read and a device
+        // such as /dev/zero never end it.
         std::string path = buildLongFileName(m_directory, word);
-        if (m_librariesRead.insert(path).second)
+        std::error_code ec;
+        if (m_librariesRead.insert(path).second && std::filesystem::is_regular_file(path, ec))
             m_mtlParser.parseFile(path.c_str(), m_library.get());
     }
 }

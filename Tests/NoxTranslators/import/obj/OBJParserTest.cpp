@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <sys/stat.h>
 #include <type_traits>
 
 using objtest::readText;
@@ -216,6 +217,19 @@ TEST(ObjMended, MaterialLibraryPaths)
     ASSERT_TRUE(r.ok);
     EXPECT_NE(r.trace.find("materialItem 0 'red' [1 0 0 -1]"), std::string::npos) << r.trace;
     EXPECT_NE(r.trace.find("materialItem 1 'out' [0.2 0.2 0.2 0.2]"), std::string::npos) << r.trace;
+}
+
+// A library or texture name that is a FIFO or a device is not read: the
+// FIFO blocked the read, /dev/zero grew the line buffer without end.
+TEST(ObjMended, LibrariesAndTexturesMustBeRegularFiles)
+{
+    objtest::Files files;
+    const auto fifo = files.dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    files.write("lib.mtl", "newmtl t\nmap_Kd " + fifo.string() + "\n");
+    auto r = objtest::read(files.write("s.obj", "mtllib pipe /dev/zero lib.mtl\nv 0 0 0\nusemtl t\np 1\n"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(r.trace.find("materialItem 0 't'"), std::string::npos) << r.trace;
 }
 
 TEST(ObjMended, GroupPathsHaveABoundedDepth)
