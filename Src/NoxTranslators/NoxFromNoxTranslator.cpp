@@ -383,12 +383,6 @@ bool NoxFromNoxTranslator::endInstance()
     return placed;
 }
 
-bool NoxFromNoxTranslator::beginBrep(int faceCount)
-{
-    m_brepFaceCount = faceCount;
-    return true;
-}
-
 bool NoxFromNoxTranslator::beginBrep(int faceCount, const IlvoTessHeader& t)
 {
     m_tessDriver.setBrepTessFromIO_Common(t.finalFlag ? 1 : 0);

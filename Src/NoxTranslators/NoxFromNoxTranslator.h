@@ -32,6 +32,7 @@
 #include "MultiRefObject.h"
 #include "NoxPackedDisplacement.h"
 #include "NoxTessDriver.h"
+#include "NoxTrimSurfData.h"
 #include "Vector3f.h"
 
 #include <map>
@@ -107,6 +108,7 @@ public:
     NoxPath* convertIndicesToPath(int depth, const int* indices);
     NoxNode* getLastNode() const;
     int getBrepFaceCount() const { return m_brepFaceCount; }
+    const std::vector<NoxTrimSurfData>& getTrimSurfaces() const { return m_trimSurfaces; }
     const NoxTessDriver& getTessDriver() const { return m_tessDriver; }
 
     // Scene structure.
@@ -155,7 +157,17 @@ public:
     bool catmullClarkPackedPointsDisp(int level, int kind, int value, int numPoints, const float* xyz,
                                       int numIndices, const int* indices) override;
     bool beginBrep(int faceCount, const IlvoTessHeader& tess) override;
+    bool beginBrepTrimLoops(int surfaceIndex) override;
+    bool brepNurbsSurface(int uDegree, int vDegree, int numUKnots, const double* uKnots, int numUMults,
+                          const std::uint32_t* uMults, int numVKnots, const double* vKnots, int numVMults,
+                          const std::uint32_t* vMults, float uMin, float uMax, float vMin, float vMax, int numU,
+                          int numV, const double* xyz, int numWeights, const double* weights) override;
+    bool brepTrimLoop(int count) override;
+    bool brepTrimCurve(int orientation, int degree, int numKnots, const double* knots, int numMults,
+                       const std::uint32_t* mults, float tMin, float tMax, int numPoints, const double* points,
+                       int numWeights, const double* weights) override;
     bool endBrepTrimLoops() override;
+    bool endBrep() override;
     bool textUnicode(const KString& text, const KString& font, bool bold, bool italic, bool nurbs,
                      const std::string& alignment, float scale, float depth, const std::string& bevel,
                      const float* origin, int tesselation) override;
@@ -301,6 +313,8 @@ private:
     bool m_insideShape = false;
     NoxTessDriver m_tessDriver;
     int m_brepFaceCount = 0;
+    // The faces of the expanded B-rep being read; kept until the next one.
+    std::vector<NoxTrimSurfData> m_trimSurfaces;
     AutoRefUnref<NoxEnumParam> m_enumParam;
     AutoRefUnref<NoxNode> m_paramTarget;
     std::vector<AutoRefUnref<NoxMultiParam>> m_paramLists;

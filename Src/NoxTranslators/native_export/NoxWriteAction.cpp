@@ -3,6 +3,7 @@
 #include "NoxMaterialExport.h"
 #include "NoxToGenericTranslator.h"
 
+#include "NoxBrepShape.h"
 #include "NoxDynamicShape.h"
 #include "NoxMaterial.h"
 #include "NoxNode.h"
@@ -344,8 +345,15 @@ NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
         if (ok)
             return NoxShapeWritten;
     }
-    // B-reps are written from their real geometry until their own records
-    // are built.
+    // B-reps go expanded into trimmed faces to exporters that are not
+    // native. Native exporters take them as an SMLib stream, which is not
+    // written yet: they get the real geometry.
+    if (ext && ext->getBuiltByNurbs() == 2 && !m_translator->isNative())
+        if (const auto* brep = kCast<const NoxBrepShape>(&node)) {
+            NoxDoShapeReturn result = NoxShapeWritten;
+            if (doBrepRecords(*brep, result))
+                return result;
+        }
     if (const auto* shape = kCast<const NoxShape>(&node)) {
         bool flag = false;
         doRealShape(shape, flag);

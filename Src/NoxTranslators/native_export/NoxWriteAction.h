@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+class NoxBrepShape;
 class NoxGroup;
 class NoxImage;
 class NoxMaterialItem;
@@ -166,6 +167,9 @@ private:
     // yet, so every node falls through to its geometry.
     bool doHistory(const NoxNode& node);
     NoxDoShapeReturn doGeometry(const NoxNode& node);
+    // The expanded B-rep records of a B-rep shape (NoxWriteActionBrep.cpp):
+    // false when beginBrep was refused and the real shape is to be written.
+    bool doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& result);
     void selectLayersToWrite();
     void writeLayers();
     void countShapes(int& count, const NoxGroup& group) const;

@@ -1,5 +1,6 @@
 #include "NoxSceneDump.h"
 
+#include "NoxBrepShape.h"
 #include "NoxDynamicShape.h"
 #include "NoxGeom.h"
 #include "NoxMaterial.h"
@@ -35,6 +36,27 @@ std::string shapeKind(const NoxShape& s, std::string& counts)
         add("points", c->getNurbsExt()->getNurbsCurveData().getNumCVs());
         add("curves", 1);
         return "nurbs";
+    }
+    if (const auto* b = kCast<const NoxBrepShape>(&s)) {
+        IwTA<IwFace*> faces;
+        b->getBrepData().getIwBrep()->GetFaces(faces);
+        long long loops = 0, curves = 0;
+        for (unsigned long f = 0; f < faces.GetSize(); ++f) {
+            IwTA<IwFaceuse*> uses;
+            faces[f]->GetFaceuses(uses);
+            IwTA<IwLoopuse*> loopuses;
+            uses[0]->GetLoopuses(loopuses);
+            loops += loopuses.GetSize();
+            for (unsigned long l = 0; l < loopuses.GetSize(); ++l) {
+                IwTA<IwEdgeuse*> edges;
+                loopuses[l]->GetEdgeuses(edges);
+                curves += edges.GetSize();
+            }
+        }
+        add("faces", faces.GetSize());
+        add("loops", loops);
+        add("curves", curves);
+        return "brep";
     }
     const NoxGeom* g = s.getGeometry();
     if (!g) {

@@ -48,15 +48,16 @@ TEST(NoxFromOBJTranslator, SceneOfGroupsMaterialsLinesAndCurves)
     for (bool objectVertices : {true, false}) {
         Imported r = import(path, objectVertices);
         ASSERT_TRUE(r.ok);
-        // The point set makes no node, and the trimmed patch waits for the
-        // builder's B-reps; the rest is placed as the groups say.
+        // The point set makes no node, the trimmed patch is a B-rep of one
+        // face; the rest is placed as the groups say.
         EXPECT_EQ(r.dump, "group \"a\"\n"
                           "  shape faceset \"b\" material=0 points=4 faces=2\n"
                           "group \"c\"\n"
                           "  shape polylines \"c_0\" material=1 points=5 polylines=2\n"
                           "group \"d\"\n"
                           "  shape nurbs \"d_0\" material=1 points=3 curves=1\n"
-                          "groups=3 shapes=3 instances=0 layers=1 materials=2\n")
+                          "  shape brep \"d_1\" material=1 faces=1 loops=1 curves=1\n"
+                          "groups=3 shapes=4 instances=0 layers=1 materials=2\n")
             << (objectVertices ? "object vertices" : "file vertices");
     }
 }

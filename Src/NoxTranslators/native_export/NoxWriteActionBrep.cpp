@@ -1,0 +1,150 @@
+// B-rep shapes for exporters that are not native: beginBrep with the face
+// count and the tessellation header, then per face its trim loops (curves in
+// the face's parameter space, never transformed, with a line segment added
+// where consecutive curves leave a gap), its surface, and endBrep.
+#include "NoxWriteAction.h"
+
+#include "NoxToGenericTranslator.h"
+
+#include "NoxBrepShape.h"
+#include "NoxTessDriver.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The header view of a driver; its arrays point into the driver.
+IlvoTessHeader headerOf(const NoxTessDriver& d)
+{
+    IlvoTessHeader h;
+    for (int i = 0; i < 6; ++i)
+        h.tolerances[i] = d.getSMLib().tolerances[i];
+    h.smlibFlag1 = d.getSMLib().flag1;
+    h.smlibFlag2 = d.getSMLib().flag2;
+    const NoxTessDriver::Poly& p = d.getPhigs();
+    h.polyFlag = p.flag;
+    h.polyValue1 = p.value1;
+    h.polyValue2 = p.value2;
+    h.profile1Count = p.profile1Count();
+    h.profile1Breaks = p.profile1Breaks.empty() ? nullptr : p.profile1Breaks.data();
+    for (int i = 0; i < 4; ++i)
+        h.profile1Arrays[i] = p.profile1[i].empty() ? nullptr : p.profile1[i].data();
+    h.profile2Count = p.profile2Count();
+    h.profile2Breaks = p.profile2Breaks.empty() ? nullptr : p.profile2Breaks.data();
+    for (int i = 0; i < 2; ++i)
+        h.profile2Arrays[i] = p.profile2[i].empty() ? nullptr : p.profile2[i].data();
+    h.polyValue3 = p.value3;
+    const NoxTessDriver::Wire& w = d.getWire();
+    h.wireValue1 = w.value1;
+    h.wireValue2 = w.value2;
+    h.wireMode1 = w.mode1;
+    h.wireMode2 = w.mode2;
+    for (int i = 0; i < 4; ++i) {
+        h.wire1[i] = w.wire1[i];
+        h.wire2[i] = w.wire2[i];
+    }
+    h.finalFlag = d.getCommonMode() != 0;
+    return h;
+}
+
+template <class T>
+const T* dataOf(const std::vector<T>& v)
+{
+    return v.empty() ? nullptr : v.data();
+}
+
+bool writeTrimCurve(NoxToGenericTranslator& t, int orientation, const IwBSplineCurve& c)
+{
+    const IwKnots& k = c.GetKnots();
+    const IwExtent1d& range = c.GetNaturalInterval();
+    return t.brepTrimCurve(orientation, int(c.GetDegree()), int(k.values.size()), dataOf(k.values),
+                           int(k.mults.size()), dataOf(k.mults), float(range.min), float(range.max),
+                           int(c.GetNumberControlPoints()), dataOf(c.GetControlPolygon()), int(c.GetWeights().size()),
+                           dataOf(c.GetWeights()));
+}
+
+// The end of the edge use in loop direction, or its start.
+IwPoint3d loopEnd(const IwEdgeuse& e, bool end)
+{
+    IwPoint3d s, f;
+    e.GetUVTrimCurve()->GetEnds(s, f);
+    const bool reversed = e.GetOrientation() == IW_OT_OPPOSITE;
+    return end != reversed ? f : s;
+}
+
+} // namespace
+
+bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& result)
+{
+    NoxToGenericTranslator& t = *m_translator;
+    const NoxNurbsExt& ext = *shape.getNurbsExt();
+    const NoxTessDriver& driver =
+        NoxTessDriverMgr::getUseExportDriver() ? NoxTessDriverMgr::getExportDriver() : ext.getTessDriver();
+    const IwBrep& brep = *shape.getBrepData().getIwBrep();
+    IwTA<IwFace*> faces;
+    brep.GetFaces(faces);
+    if (!t.beginBrep(int(faces.GetSize()), headerOf(driver))) {
+        t.endBrep();
+        return false;
+    }
+    result = NoxShapeWritten;
+    for (unsigned long f = 0; f < faces.GetSize(); ++f) {
+        const IwBSplineSurface* surface = faces[f]->GetSurface();
+        if (!surface) {
+            result = NoxShapeSkipped;
+            break;
+        }
+        IwTA<IwFaceuse*> uses;
+        faces[f]->GetFaceuses(uses);
+        IwTA<IwLoopuse*> loops;
+        uses[0]->GetLoopuses(loops);
+        if (!t.beginBrepTrimLoops(int(loops.GetSize()))) {
+            result = NoxShapeSkipped;
+            break;
+        }
+        for (unsigned long l = 0; l < loops.GetSize(); ++l) {
+            IwTA<IwEdgeuse*> edges;
+            loops[l]->GetEdgeuses(edges);
+            t.brepTrimLoop(int(edges.GetSize()));
+            for (unsigned long i = 0; i < edges.GetSize(); ++i) {
+                const IwEdgeuse& e = *edges[i];
+                if (!e.GetUVTrimCurve())
+                    continue;
+                writeTrimCurve(t, e.GetOrientation(), *e.GetUVTrimCurve());
+                const IwEdgeuse& next = *edges[(i + 1) % edges.GetSize()];
+                if (!next.GetUVTrimCurve())
+                    continue;
+                const IwPoint3d p = loopEnd(e, true);
+                const IwPoint3d q = loopEnd(next, false);
+                if (std::hypot(q.x - p.x, q.y - p.y) >= e.GetEdge()->GetTolerance()) {
+                    IwBSplineCurve* gap = nullptr;
+                    if (IwBSplineCurve::CreateLineSegment(NoxGeomLibGlobals::getIwContext(), 2, p, q, gap) ==
+                        IW_SUCCESS) {
+                        writeTrimCurve(t, IW_OT_SAME, *gap);
+                        delete gap;
+                    }
+                }
+            }
+            t.endBrepTrimLoop();
+        }
+        const IwKnots& uk = surface->GetUKnots();
+        const IwKnots& vk = surface->GetVKnots();
+        const int nu = int(surface->GetNumberControlPoints(true));
+        const int nv = int(surface->GetNumberControlPoints(false));
+        const double* points = getPointAndTransform(nu * nv, dataOf(surface->GetControlPoints()));
+        const bool ok = t.brepNurbsSurface(
+            int(surface->GetUDegree()), int(surface->GetVDegree()), int(uk.values.size()), dataOf(uk.values),
+            int(uk.mults.size()), dataOf(uk.mults), int(vk.values.size()), dataOf(vk.values), int(vk.mults.size()),
+            dataOf(vk.mults), float(uk.values.front()), float(uk.values.back()), float(vk.values.front()),
+            float(vk.values.back()), nu, nv, points, int(surface->GetWeights().size()), dataOf(surface->GetWeights()));
+        cleanPoint(points);
+        if (!ok) {
+            result = NoxShapeSkipped;
+            break;
+        }
+        t.endBrepTrimLoops();
+    }
+    t.endBrep();
+    return true;
+}
