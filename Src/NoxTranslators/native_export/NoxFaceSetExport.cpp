@@ -106,66 +106,97 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
 {
     if (!ExportFaceSetData::structureFits(data) || data.getNumPoints() == 0)
         return false;
+    // Under a mirror faces turn round, so that they keep their outside.
+    const bool mirror = !ctx.pointsStayLocal && ctx.bakingMatrix.determinant() < 0;
+    // Only cleaning, reversal and convexification need a face set of their
+    // own; without them the stored arrays are read in place and only what
+    // changes is built anew.
+    const bool ownCopy = !ctx.withNormals || mirror || ctx.convexify;
+
     // The plain form carries no UVs, and normals only one per point.
     NoxFaceSetData copy;
-    copy.getPoints() = data.getPoints();
-    copy.getFaceLoops() = data.getFaceLoops();
-    copy.getLoopStarts() = data.getLoopStarts();
-    copy.getIndices() = data.getIndices();
-    copy.setQuadSet(data.isQuadSet());
-    copy.generateFacesLoopsForQuadSet();
-    // The stored points go out as they are, unless something below changes them.
-    bool pointsAsStored = ctx.pointsStayLocal;
-    if (!ctx.withNormals) {
-        copy.cleanFaceSetTopo(nullptr);
-        pointsAsStored = pointsAsStored && copy.getNumPoints() == data.getNumPoints();
+    if (ownCopy) {
+        copy.getPoints() = data.getPoints();
+        copy.getFaceLoops() = data.getFaceLoops();
+        copy.getLoopStarts() = data.getLoopStarts();
+        copy.getIndices() = data.getIndices();
+        copy.setQuadSet(data.isQuadSet());
+        copy.generateFacesLoopsForQuadSet();
+        if (!ctx.withNormals)
+            copy.cleanFaceSetTopo(nullptr);
     }
-    PyxArray<Vector3f>& points = copy.getPoints();
-    if (!ctx.pointsStayLocal)
-        for (Vector3f& p : points)
-            p = ctx.bakingMatrix.multPoint(p);
+    const NoxFaceSetData& cur = ownCopy ? copy : data;
+    PyxArray<int> quadStarts;
+    if (!ownCopy && data.isQuadSet()) {
+        quadStarts.resize(std::size_t(data.getNumLoops()) + 1);
+        for (std::size_t q = 0; q < quadStarts.size(); ++q)
+            quadStarts[q] = int(4 * q);
+    }
+    const PyxArray<int>* starts = !ownCopy && data.isQuadSet() ? &quadStarts : &cur.getLoopStarts();
+    const PyxArray<int>* indices = &cur.getIndices();
+    const int numLoops = cur.getNumLoops();
+
+    // The stored points go out as they are, unless something below changes them.
+    bool pointsAsStored = ctx.pointsStayLocal && cur.getNumPoints() == data.getNumPoints();
+    PyxArray<Vector3f> baked;
+    if (!ctx.pointsStayLocal) {
+        if (ownCopy) {
+            for (Vector3f& p : copy.getPoints())
+                p = ctx.bakingMatrix.multPoint(p);
+        } else {
+            baked.resize(data.getPoints().size());
+            for (std::size_t i = 0; i < baked.size(); ++i)
+                baked[i] = ctx.bakingMatrix.multPoint(data.getPoints()[i]);
+        }
+    }
+    const PyxArray<Vector3f>* points = ownCopy || ctx.pointsStayLocal ? &cur.getPoints() : &baked;
 
     // Normals and their indices, one pair from the host. Normals without
     // indices are taken as one per point when there are as many.
     const PyxArray<Vector3f>* hostNormals = ctx.withNormals ? NoxSDK::getVertexNormals(&shape) : nullptr;
     const PyxArray<int>* hostIndices = ctx.withNormals ? NoxSDK::getVertexNormalIndices(&shape) : nullptr;
-    PyxArray<int> normalIndices;
+    const PyxArray<int>* normalIndices = nullptr;
     if (hostNormals && hostIndices)
-        normalIndices = *hostIndices;
-    else if (hostNormals && hostNormals->getSize() == points.getSize())
-        normalIndices = copy.getIndices();
-    if (!hostNormals || normalIndices.getSize() != copy.getNumCorners() ||
-        !allBelow(normalIndices, hostNormals->size()))
-        normalIndices.clear();
+        normalIndices = hostIndices;
+    else if (hostNormals && hostNormals->getSize() == points->getSize())
+        normalIndices = indices;
+    if (normalIndices && (normalIndices->getSize() != cur.getNumCorners() ||
+                          !allBelow(*normalIndices, hostNormals->size())))
+        normalIndices = nullptr;
 
     // One new point per distinct (point, normal) pair, so that every point
     // has one normal.
-    PyxArray<Vector3f> pointNormals;
-    if (!normalIndices.empty()) {
-        PyxArray<int>& indices = copy.getIndices();
-        std::vector<std::uint64_t> keys(indices.size());
+    PyxArray<Vector3f> pointNormals, splitPoints;
+    PyxArray<int> splitIndices;
+    if (normalIndices && !normalIndices->empty()) {
+        std::vector<std::uint64_t> keys(indices->size());
         for (std::size_t k = 0; k < keys.size(); ++k)
-            keys[k] = std::uint64_t(std::uint32_t(indices[k])) << 32 | std::uint32_t(normalIndices[k]);
+            keys[k] = std::uint64_t(std::uint32_t((*indices)[k])) << 32 | std::uint32_t((*normalIndices)[k]);
         std::vector<std::uint64_t> rows(keys);
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        PyxArray<Vector3f> split;
-        split.reserve(rows.size());
-        pointNormals.reserve(rows.size());
+        splitPoints.resize(rows.size());
+        pointNormals.resize(rows.size());
         const MatAff4f nm = normalMatrix(ctx.bakingMatrix);
-        for (std::uint64_t row : rows) {
-            split.push_back(points[std::size_t(row >> 32)]);
-            const Vector3f& n = (*hostNormals)[std::size_t(row & 0xffffffffu)];
-            pointNormals.push_back(ctx.pointsStayLocal ? n : nm.multDirection(n).normalized());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            splitPoints[r] = (*points)[std::size_t(rows[r] >> 32)];
+            const Vector3f& n = (*hostNormals)[std::size_t(rows[r] & 0xffffffffu)];
+            pointNormals[r] = ctx.pointsStayLocal ? n : nm.multDirection(n).normalized();
         }
+        splitIndices.resize(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
-            indices[k] = int(std::lower_bound(rows.begin(), rows.end(), keys[k]) - rows.begin());
-        points.swap(split);
+            splitIndices[k] = int(std::lower_bound(rows.begin(), rows.end(), keys[k]) - rows.begin());
+        if (ownCopy) {
+            copy.getPoints().swap(splitPoints);
+            copy.getIndices().swap(splitIndices);
+        } else {
+            points = &splitPoints;
+            indices = &splitIndices;
+        }
         pointsAsStored = false;
     }
 
-    // Under a mirror faces turn round, so that they keep their outside.
-    if (!ctx.pointsStayLocal && ctx.bakingMatrix.determinant() < 0)
+    if (mirror)
         copy.reverseFaces(nullptr);
     if (ctx.convexify) {
         // Normals ride along as per-corner data, so that points made where
@@ -187,14 +218,16 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
     }
 
     // Every loop a face, spelled out for exporters that read loops by face.
-    PyxArray<int>& faceLoops = copy.getFaceLoops();
-    if (faceLoops.empty())
-        for (int l = 0; l <= copy.getNumLoops(); ++l)
-            faceLoops.add(l);
-    const PyxArray<Vector3f>& sent = pointsAsStored ? data.getPoints() : copy.getPoints();
-    const PyxArray<int>& starts = copy.getLoopStarts();
-    const PyxArray<int>& indices = copy.getIndices();
-    return ctx.exporter->faceSet(sent.getSize(), floatsOf(sent), faceLoops.getSize(), intsOf(faceLoops),
-                                 starts.getSize(), intsOf(starts), indices.getSize(), intsOf(indices),
+    PyxArray<int> oneLoopEach;
+    const PyxArray<int>* faceLoops = &cur.getFaceLoops();
+    if (faceLoops->empty()) {
+        oneLoopEach.resize(std::size_t(ownCopy ? copy.getNumLoops() : numLoops) + 1);
+        for (std::size_t l = 0; l < oneLoopEach.size(); ++l)
+            oneLoopEach[l] = int(l);
+        faceLoops = &oneLoopEach;
+    }
+    const PyxArray<Vector3f>& sent = pointsAsStored ? data.getPoints() : *points;
+    return ctx.exporter->faceSet(sent.getSize(), floatsOf(sent), faceLoops->getSize(), intsOf(*faceLoops),
+                                 starts->getSize(), intsOf(*starts), indices->getSize(), intsOf(*indices),
                                  pointNormals.getSize(), floatsOf(pointNormals), 0, nullptr, 0, nullptr);
 }
