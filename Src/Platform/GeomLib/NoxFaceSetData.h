@@ -112,6 +112,7 @@ public:
 
 private:
     static void assign(PyxArray<int>& a, int n, const int* v);
+    bool topologyClean() const;
 
     PyxArray<Vector3f> m_points;
     PyxArray<int> m_faceLoops;

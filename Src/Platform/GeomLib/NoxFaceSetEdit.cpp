@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -68,29 +68,98 @@ bool NoxFaceSetData::reverseFaces(const PyxBoolArray* faceFlags)
     return true;
 }
 
+// True when the rebuild below would give back the same arrays: loops in
+// order from corner 0, each of at least three corners without a repeat of
+// the corner before it (nor of the first at the end), every face with a loop.
+bool NoxFaceSetData::topologyClean() const
+{
+    const int loops = getNumLoops();
+    if (m_loopStarts.empty() || m_loopStarts[0] != 0 || m_loopStarts.back() != getNumCorners())
+        return false;
+    if (!m_faceLoops.empty()) {
+        if (m_faceLoops[0] != 0 || m_faceLoops.back() != loops)
+            return false;
+        for (std::size_t f = 0; f + 1 < m_faceLoops.size(); ++f)
+            if (m_faceLoops[f + 1] <= m_faceLoops[f])
+                return false;
+    }
+    for (int l = 0; l < loops; ++l) {
+        const int from = m_loopStarts[std::size_t(l)], to = m_loopStarts[std::size_t(l) + 1];
+        if (to - from < 3 || m_indices[std::size_t(to - 1)] == m_indices[std::size_t(from)])
+            return false;
+        for (int k = from + 1; k < to; ++k)
+            if (m_indices[std::size_t(k)] == m_indices[std::size_t(k - 1)])
+                return false;
+    }
+    return true;
+}
+
 bool NoxFaceSetData::cleanFaceSetTopo(NoxGeomModif* modif)
 {
     if (!isValid())
         return false;
     generateFacesLoopsForQuadSet();
 
-    // Exactly equal points become one.
+    // Exactly equal points become one. An open-addressing table of first
+    // indices; nothing is rebuilt until a repeat turns up.
     const int n = getNumPoints();
-    std::unordered_map<PointKey, int, PointHash> first;
-    first.reserve(std::size_t(n));
-    PyxArray<int> remap(static_cast<std::size_t>(n));
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 2 * std::size_t(n))
+        ++bits;
+    const std::size_t cap = std::size_t(1) << bits;
+    std::vector<int> slots(cap, -1);
+    const PointHash hash;
+    PyxArray<int> remap;
     PyxArray<Vector3f> kept;
-    kept.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const Vector3f& p = m_points[std::size_t(i)];
-        const auto [it, inserted] = first.try_emplace(PointKey{p.x, p.y, p.z}, kept.getSize());
-        if (inserted)
+        const PointKey key{p.x, p.y, p.z};
+        // The hash's low bits are poor for round coordinates: take the high
+        // bits of a multiplicative mix.
+        std::size_t at = std::size_t((std::uint64_t(hash(key)) * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+        int found = -1;
+        for (; slots[at] >= 0; at = (at + 1) & (cap - 1)) {
+            const Vector3f& q = remap.empty() ? m_points[std::size_t(slots[at])] : kept[std::size_t(slots[at])];
+            if (key == PointKey{q.x, q.y, q.z}) {
+                found = slots[at];
+                break;
+            }
+        }
+        if (found < 0 && remap.empty()) {
+            slots[at] = i;
+            continue;
+        }
+        if (remap.empty()) {
+            // The first repeat: so far every point was its own.
+            remap.reserve(std::size_t(n));
+            kept.reserve(std::size_t(n));
+            for (int j = 0; j < i; ++j) {
+                remap.add(j);
+                kept.add(m_points[std::size_t(j)]);
+            }
+        }
+        if (found < 0) {
+            found = kept.getSize();
+            slots[at] = found;
             kept.push_back(p);
-        remap[std::size_t(i)] = it->second;
+        }
+        remap.add(found);
     }
-    m_points.swap(kept);
-    for (int& idx : m_indices)
-        idx = remap[std::size_t(idx)];
+    if (!remap.empty()) {
+        m_points.swap(kept);
+        for (int& idx : m_indices)
+            idx = remap[std::size_t(idx)];
+    }
+    if (topologyClean()) {
+        if (modif) {
+            PyxArray<int> toOld(static_cast<std::size_t>(getNumFaces()));
+            for (std::size_t f = 0; f < toOld.size(); ++f)
+                toOld[f] = int(f);
+            modif->getTopoModif().setModifType(1);
+            modif->getTopoModif().getToOld().swap(toOld);
+        }
+        return true;
+    }
 
     PyxArray<int>& uvi = m_uvw.getUVIndices();
     const bool withUV = !uvi.empty(), withN = !m_normalIndices.empty();
