@@ -149,31 +149,52 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data)
         return false;
     vertexToPoint = data.getIndices();
     const int corners = data.getNumCorners();
-    PyxArray<int> loopStarts;
-    if (data.isQuadSet())
-        for (int c = 0; c <= corners; c += 4)
-            loopStarts.add(c);
-    else
-        loopStarts = data.getLoopStarts();
+    PyxArray<int> quadStarts;
+    if (data.isQuadSet()) {
+        quadStarts.resize(std::size_t(corners / 4) + 1);
+        for (std::size_t q = 0; q < quadStarts.size(); ++q)
+            quadStarts[q] = int(4 * q);
+    }
+    const PyxArray<int>& loopStarts = data.isQuadSet() ? quadStarts : data.getLoopStarts();
     const int loops = loopStarts.empty() ? 0 : loopStarts.getSize() - 1;
-    PyxArray<int> faceLoops = data.isQuadSet() ? PyxArray<int>() : data.getFaceLoops();
-    if (faceLoops.empty())
-        for (int l = 0; l <= loops; ++l)
-            faceLoops.add(l);
+    PyxArray<int> oneLoopEach;
+    if (data.isQuadSet() || data.getFaceLoops().empty()) {
+        oneLoopEach.resize(std::size_t(loops) + 1);
+        for (std::size_t l = 0; l < oneLoopEach.size(); ++l)
+            oneLoopEach[l] = int(l);
+    }
+    const PyxArray<int>& faceLoops = oneLoopEach.empty() ? data.getFaceLoops() : oneLoopEach;
+    auto loopSize = [&loopStarts](int l) { return loopStarts[std::size_t(l) + 1] - loopStarts[std::size_t(l)]; };
+
+    // The triangles to come, counted first: a face of n corners in all
+    // (holes joined by two bridge corners each) gives n - 2.
+    std::size_t expected = 0;
+    for (int f = 0; f + 1 < faceLoops.getSize(); ++f) {
+        const int first = faceLoops[std::size_t(f)], last = faceLoops[std::size_t(f) + 1];
+        if (first >= last || loopSize(first) < 3)
+            continue;
+        std::size_t n = std::size_t(loopSize(first));
+        for (int l = first + 1; l < last; ++l)
+            if (loopSize(l) >= 3)
+                n += std::size_t(loopSize(l)) + 2;
+        expected += n - 2;
+    }
+    triangles.reserve(3 * expected);
 
     const PyxArray<Vector3f>& pts = data.getPoints();
     std::vector<P2> at(static_cast<std::size_t>(corners));
-    auto loopCorners = [&loopStarts](int l) {
-        std::vector<int> c;
+    auto loopCorners = [&loopStarts](int l, std::vector<int>& c) {
+        c.clear();
         for (int k = loopStarts[std::size_t(l)]; k < loopStarts[std::size_t(l) + 1]; ++k)
             c.push_back(k);
-        return c;
     };
+    std::vector<int> outer;
+    std::vector<std::vector<int>> holes;
     for (int f = 0; f + 1 < faceLoops.getSize(); ++f) {
         const int first = faceLoops[std::size_t(f)], last = faceLoops[std::size_t(f) + 1];
         if (first >= last)
             continue;
-        std::vector<int> outer = loopCorners(first);
+        loopCorners(first, outer);
         if (outer.size() < 3)
             continue;
         // Newell normal of the outer loop: the plane the face is cut in.
@@ -191,12 +212,15 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data)
             const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(corner)])];
             at[std::size_t(corner)] = flip ? P2{p[iv], p[iu]} : P2{p[iu], p[iv]};
         };
-        std::vector<std::vector<int>> holes;
-        for (int l = first; l < last; ++l) {
-            std::vector<int> c = loopCorners(l);
+        for (int corner : outer)
+            project(corner);
+        holes.clear();
+        for (int l = first + 1; l < last; ++l) {
+            std::vector<int> c;
+            loopCorners(l, c);
             for (int corner : c)
                 project(corner);
-            if (l > first && c.size() >= 3) {
+            if (c.size() >= 3) {
                 if (signedArea(c, at) > 0)
                     std::reverse(c.begin(), c.end());
                 holes.push_back(std::move(c));
@@ -215,7 +239,7 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data)
             continue;
         }
         bridgeHoles(outer, holes, at);
-        clipEars(std::move(outer), at, triangles);
+        clipEars(outer, at, triangles);
     }
     return true;
 }
