@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -96,6 +97,54 @@ TEST(FaceSetEdit, CleanTopologyDropsLoopsAndKeepsFaceLoopsInStep)
     EXPECT_EQ(v(d.getFaceLoops()), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(v(d.getLoopStarts()), (std::vector<int>{0, 4, 7}));
     EXPECT_EQ(v(m.getTopoModif().getToOld()), (std::vector<int>{0, 1}));
+}
+
+// Face sets that are clean or nearly so: what stays must stay exactly, and
+// a single flaw anywhere must still be mended.
+TEST(FaceSetEdit, CleanTopologyTellsCleanFromNearlyClean)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Vector3f> extraPoints;
+        std::vector<int> faceLoops, loopStarts, indices;
+        int points;
+        std::vector<int> wantFaceLoops, wantStarts, wantIndices, wantToOld;
+    };
+    const std::vector<Case> cases = {
+        {"clean", {}, {}, {0, 4, 7}, {0, 1, 2, 3, 1, 4, 2}, 5, {}, {0, 4, 7}, {0, 1, 2, 3, 1, 4, 2}, {0, 1}},
+        {"last corner repeats the first", {}, {}, {0, 5, 8}, {0, 1, 2, 3, 0, 1, 4, 2}, 5, {}, {0, 4, 7},
+         {0, 1, 2, 3, 1, 4, 2}, {0, 1}},
+        {"face without loops", {}, {0, 1, 1, 2}, {0, 4, 7}, {0, 1, 2, 3, 1, 4, 2}, 5, {0, 1, 2}, {0, 4, 7},
+         {0, 1, 2, 3, 1, 4, 2}, {0, 2}},
+        {"loop of two corners", {}, {}, {0, 4, 6, 9}, {0, 1, 2, 3, 1, 4, 1, 4, 2}, 5, {}, {0, 4, 7},
+         {0, 1, 2, 3, 1, 4, 2}, {0, 2}},
+        {"minus zero repeats zero", {{-0.0f, 0, -0.0f}}, {}, {0, 4, 7}, {5, 1, 2, 3, 1, 4, 2}, 5, {}, {0, 4, 7},
+         {0, 1, 2, 3, 1, 4, 2}, {0, 1}},
+        {"a repeated point joins two corners", {{1, 0, 0}}, {}, {0, 4, 7}, {0, 1, 5, 2, 1, 4, 2}, 5, {}, {0, 3, 6},
+         {0, 1, 2, 1, 4, 2}, {0, 1}},
+        {"NaN points stay apart", {{nan, 0, 0}, {nan, 0, 0}}, {}, {0, 4, 7, 10}, {0, 1, 2, 3, 1, 4, 2, 5, 6, 0}, 7,
+         {}, {0, 4, 7, 10}, {0, 1, 2, 3, 1, 4, 2, 5, 6, 0}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoxFaceSetData d = twoFaces();
+        d.getUVWData().getUVIndices().clear();
+        d.getNormalIndices().clear();
+        for (const Vector3f& p : c.extraPoints)
+            d.getPoints().add(p);
+        d.getFaceLoops() = {c.faceLoops.begin(), c.faceLoops.end()};
+        d.getLoopStarts() = {c.loopStarts.begin(), c.loopStarts.end()};
+        d.getIndices() = {c.indices.begin(), c.indices.end()};
+        NoxGeomModif m;
+        ASSERT_TRUE(d.cleanFaceSetTopo(&m));
+        EXPECT_EQ(d.getNumPoints(), c.points);
+        EXPECT_EQ(v(d.getFaceLoops()), c.wantFaceLoops);
+        EXPECT_EQ(v(d.getLoopStarts()), c.wantStarts);
+        EXPECT_EQ(v(d.getIndices()), c.wantIndices);
+        EXPECT_EQ(m.getTopoModif().getModifType(), 1);
+        EXPECT_EQ(v(m.getTopoModif().getToOld()), c.wantToOld);
+    }
 }
 
 } // namespace
