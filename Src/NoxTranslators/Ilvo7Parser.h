@@ -59,26 +59,16 @@ private:
 
     // Arrays live in the parser's slots until the next record (callbacks
     // only borrow them); null for a count of 0.
-    struct FloatArray {
+    template <class T>
+    struct CountedArray {
         int n = 0;
-        const float* v = nullptr;
-        const float* get() const { return v; }
+        const T* v = nullptr;
+        const T* get() const { return v; }
     };
-    struct IntArray {
-        int n = 0;
-        const std::int32_t* v = nullptr;
-        const int* get() const { return v; }
-    };
-    struct DoubleArray {
-        int n = 0;
-        const double* v = nullptr;
-        const double* get() const { return v; }
-    };
-    struct ULongArray {
-        int n = 0;
-        const std::uint32_t* v = nullptr;
-        const std::uint32_t* get() const { return v; }
-    };
+    using FloatArray = CountedArray<float>;
+    using IntArray = CountedArray<std::int32_t>;
+    using DoubleArray = CountedArray<double>;
+    using ULongArray = CountedArray<std::uint32_t>;
     struct ByteArray {
         int n = 0;
         std::vector<unsigned char> v;
@@ -123,6 +113,9 @@ private:
     W* elements(std::int64_t n, Element kind);
     template <class W>
     W* slot(std::int64_t n);
+    // A count, then perCount elements for each.
+    template <class W>
+    CountedArray<W> fCounted(int perCount, Element kind);
     void fFloats(float* out, int n);
     void fInts(std::int32_t* out, int n);
     std::int64_t fCount();

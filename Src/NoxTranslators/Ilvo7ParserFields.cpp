@@ -201,59 +201,22 @@ const std::uint32_t* Ilvo7Parser::fULongElements(std::int64_t n)
     return elements<std::uint32_t>(n, Element::IntAsULong);
 }
 
-Ilvo7Parser::FloatArray Ilvo7Parser::fPoints()
+template <class W>
+Ilvo7Parser::CountedArray<W> Ilvo7Parser::fCounted(int perCount, Element kind)
 {
-    FloatArray a;
+    CountedArray<W> a;
     const std::int64_t n = fCount();
-    a.v = fFloatElements(3 * n);
+    a.v = elements<W>(perCount * n, kind);
     a.n = m_stop ? 0 : int(n);
     return a;
 }
 
-Ilvo7Parser::FloatArray Ilvo7Parser::fUVs()
-{
-    FloatArray a;
-    const std::int64_t n = fCount();
-    a.v = fFloatElements(2 * n);
-    a.n = m_stop ? 0 : int(n);
-    return a;
-}
-
-Ilvo7Parser::FloatArray Ilvo7Parser::fFloatArray()
-{
-    FloatArray a;
-    const std::int64_t n = fCount();
-    a.v = fFloatElements(n);
-    a.n = m_stop ? 0 : int(n);
-    return a;
-}
-
-Ilvo7Parser::IntArray Ilvo7Parser::fIntArray()
-{
-    IntArray a;
-    const std::int64_t n = fCount();
-    a.v = fIntElements(n);
-    a.n = m_stop ? 0 : int(n);
-    return a;
-}
-
-Ilvo7Parser::DoubleArray Ilvo7Parser::fDoubleArray()
-{
-    DoubleArray a;
-    const std::int64_t n = fCount();
-    a.v = fDoubleElements(n);
-    a.n = m_stop ? 0 : int(n);
-    return a;
-}
-
-Ilvo7Parser::ULongArray Ilvo7Parser::fULongArray()
-{
-    ULongArray a;
-    const std::int64_t n = fCount();
-    a.v = fULongElements(n);
-    a.n = m_stop ? 0 : int(n);
-    return a;
-}
+Ilvo7Parser::FloatArray Ilvo7Parser::fPoints() { return fCounted<float>(3, Element::Float); }
+Ilvo7Parser::FloatArray Ilvo7Parser::fUVs() { return fCounted<float>(2, Element::Float); }
+Ilvo7Parser::FloatArray Ilvo7Parser::fFloatArray() { return fCounted<float>(1, Element::Float); }
+Ilvo7Parser::IntArray Ilvo7Parser::fIntArray() { return fCounted<std::int32_t>(1, Element::Int); }
+Ilvo7Parser::DoubleArray Ilvo7Parser::fDoubleArray() { return fCounted<double>(1, Element::Float); }
+Ilvo7Parser::ULongArray Ilvo7Parser::fULongArray() { return fCounted<std::uint32_t>(1, Element::IntAsULong); }
 
 // A count, then that many raw bytes (packed flags, streams, pixels); in clear
 // text the bytes start after the blank that ends the count.

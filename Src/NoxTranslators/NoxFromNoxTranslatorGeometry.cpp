@@ -66,19 +66,29 @@ NoxNurbsCurveData bezierToNurbs(const Vector3f* p)
 
 } // namespace
 
+namespace {
+
+// Gives the shape a face-set geometry holding a copy of data.
+void setFaceSetData(NoxShape& shape, const NoxFaceSetData& data)
+{
+    auto* geom = kCast<NoxFaceSetGeom>(shape.getGeometry());
+    if (!geom) {
+        geom = new NoxFaceSetGeom;
+        shape.initShape(geom);
+    }
+    NoxGeomModif modif;
+    modif.setUndefinedModif();
+    geom->copyData(data, modif);
+}
+
+} // namespace
+
 bool NoxFromNoxTranslator::faceSet(const NoxFaceSetData& data)
 {
     if (!data.isValid())
         return false;
     AutoRefUnref<NoxShape> shape(new NoxShape);
-    auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry());
-    if (!geom) {
-        geom = new NoxFaceSetGeom;
-        shape->initShape(geom);
-    }
-    NoxGeomModif modif;
-    modif.setUndefinedModif();
-    geom->copyData(data, modif);
+    setFaceSetData(*shape, data);
     placeNode(shape.get(), false, true);
     return true;
 }
@@ -88,14 +98,7 @@ bool NoxFromNoxTranslator::sculptSet(const NoxFaceSetData& data, int width, int 
     if (!data.isValid())
         return false;
     AutoRefUnref<NoxSculptShape> shape(new NoxSculptShape);
-    auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry());
-    if (!geom) {
-        geom = new NoxFaceSetGeom;
-        shape->initShape(geom);
-    }
-    NoxGeomModif modif;
-    modif.setUndefinedModif();
-    geom->copyData(data, modif);
+    setFaceSetData(*shape, data);
     shape->SetWidth(width);
     shape->SetHeight(height);
     placeNode(shape.get(), false, true);
