@@ -1,23 +1,20 @@
 // The host tool: plays the modeler that loads the translation library.
 //
 //   nox info FILE   reads FILE into a scene and prints its tree and summary
-//   nox convert [--clear-text | --ascii] IN OUT
+//   nox convert [FLAGS] IN OUT
 //                   reads IN into a scene and writes it to OUT, in the format
-//                   of OUT's extension (.nox, .obj, .stl); either flag writes
-//                   clear-text native or ASCII STL
+//                   of OUT's extension; the flags belong to the formats
+//   nox formats     lists the extensions, read and write, with their flags
+//
+// Each format registers itself from its own file under formats/.
 //
 // Exit codes: 0 done, 1 a file could not be read or written (the message on
 // stderr), 2 usage error.
-#include "Ilvo7Parser.h"
-#include "NoxFromNoxTranslator.h"
+#include "NoxToolFormats.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
-#include "export/obj/NoxToObjTranslator.h"
-#include "export/stl/NoxToSTLTranslator.h"
-#include "import/obj/NoxFromOBJTranslator.h"
-#include "import/obj/OBJParser.h"
-#include "native_export/NoxToNoxTranslator.h"
+#include "native_export/NoxToGenericTranslator.h"
 #include "native_export/NoxWriteAction.h"
 
 #include <unistd.h>
@@ -36,10 +33,12 @@ namespace {
 
 const char kUsage[] = "usage: nox info FILE\n"
                       "       nox convert [--clear-text | --ascii] IN OUT\n"
+                      "       nox formats\n"
                       "  info      print the scene tree of FILE (a native scene file or an OBJ model) and a summary line\n"
                       "  convert   read IN and write it to OUT, as the extension of OUT says: .nox (the reduced\n"
                       "            native writer), .obj or .stl; --clear-text or --ascii writes clear-text native\n"
-                      "            or ASCII STL\n";
+                      "            or ASCII STL\n"
+                      "  formats   list the formats by extension, read and write, with their flags\n";
 
 int usage()
 {
@@ -76,60 +75,22 @@ struct Progress {
     }
 };
 
-bool hasExtension(const char* path, const char* ext)
+// Reads path into scene with the format its extension names; false with the
+// reader's message.
+bool readScene(const char* path, NoxSceneGraph& scene, std::string& message, NoxToolOptions& options,
+               NoxWriteAction* carry = nullptr)
 {
-    const std::size_t n = std::strlen(path), e = std::strlen(ext);
-    if (n < e)
+    const NoxToolFormat* format = noxToolReaderFor(path);
+    if (!format) {
+        message = "Cannot open given file\n";
         return false;
-    for (std::size_t i = 0; i < e; ++i)
-        if (std::tolower(static_cast<unsigned char>(path[n - e + i])) != ext[i])
-            return false;
-    return true;
-}
-
-// OBJ models with their material libraries; the reader keeps no message.
-bool readObj(const char* path, NoxSceneGraph& scene, std::string& message)
-{
-    NoxFromOBJTranslator builder(scene);
-    OBJParser parser(builder);
-    if (parser.parseFile(path, false, false, true))
-        return true;
-    std::FILE* f = std::fopen(path, "r");
-    message = f ? "Not a valid OBJ file\n" : "Cannot open given file\n";
-    if (f)
-        std::fclose(f);
-    return false;
-}
-
-// Reads path into scene; false with the reader's message in message. The
-// view and grid textures of a native file go to carry when given.
-bool readScene(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction* carry = nullptr)
-{
-    if (hasExtension(path, ".obj"))
-        return readObj(path, scene, message);
-    NoxFromNoxTranslator builder(scene);
-    Ilvo7Parser parser(builder);
-    if (isatty(STDERR_FILENO))
-        parser.initProgressBarCB(&Progress::init, &Progress::update, &Progress::stop);
-    const bool ok = parser.parseFile(path);
-    if (!ok) {
-        const char* m = parser.getErrorMessage();
-        message = m ? m : "Cannot read the file\n";
     }
-    Vector3f position, target, up;
-    float scale = 1;
-    bool perspective = true;
-    if (ok && carry && builder.getView(position, target, up, scale, perspective))
-        carry->setView(position, target, up, scale, perspective);
-    bool grid = false;
-    bool* gridFlags = nullptr;
-    std::string* gridNames = nullptr;
-    if (ok && carry && builder.getGridTextures(grid, &gridFlags, &gridNames)) {
-        const KString names[3] = {KString::from8Bit(gridNames[0]), KString::from8Bit(gridNames[1]),
-                                  KString::from8Bit(gridNames[2])};
-        carry->setGridTextures(grid, gridFlags, names);
+    if (isatty(STDERR_FILENO)) {
+        options.progressInit = &Progress::init;
+        options.progressUpdate = &Progress::update;
+        options.progressStop = &Progress::stop;
     }
-    return ok;
+    return format->read(path, scene, message, carry, options);
 }
 
 void logToStderr()
@@ -143,33 +104,24 @@ void logToStderr()
         [](const KString& text) { std::fprintf(stderr, "nox: %s\n", text.toUtf8().c_str()); });
 }
 
-std::unique_ptr<NoxToGenericTranslator> exporterFor(const char* path)
-{
-    if (hasExtension(path, ".nox"))
-        return std::make_unique<NoxToNoxTranslator>();
-    if (hasExtension(path, ".obj"))
-        return std::make_unique<NoxToObjTranslator>();
-    if (hasExtension(path, ".stl"))
-        return std::make_unique<NoxToSTLTranslator>();
-    return nullptr;
-}
-
 // The export goes to a private folder beside the target, under the final
 // names (an OBJ names its MTL file), and moves in only once complete: a
 // failed export leaves nothing under the target name.
-int convert(const char* in, const char* out, bool clearText)
+int convert(const char* in, const char* out, NoxToolOptions& options)
 {
     namespace fs = std::filesystem;
-    std::unique_ptr<NoxToGenericTranslator> writer = exporterFor(out);
-    if (!writer)
+    const NoxToolFormat* format = noxToolWriterFor(out);
+    if (!format)
         return usage();
+    std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
+    const bool clearText = options.has("--clear-text") || options.has("--ascii");
     // A file-size limit is a write error like any other, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
     logToStderr();
     NoxSceneGraph scene;
     NoxWriteAction action;
     std::string message;
-    if (!readScene(in, scene, message, &action)) {
+    if (!readScene(in, scene, message, options, &action)) {
         std::fputs(message.c_str(), stderr);
         return 1;
     }
@@ -218,13 +170,39 @@ int info(const char* path)
     logToStderr();
     NoxSceneGraph scene;
     std::string message;
-    if (!readScene(path, scene, message)) {
+    NoxToolOptions options;
+    if (!readScene(path, scene, message, options)) {
         std::fputs(message.c_str(), stderr);
         return 1;
     }
     const std::string text = NoxSceneDump::describe(scene);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// One line a format: its extensions, whether it is read and written, its flags.
+int formats()
+{
+    std::printf("%-12s %-5s %-5s %-28s %s\n", "extensions", "read", "write", "flags", "format");
+    for (const NoxToolFormat& f : noxToolFormats()) {
+        std::string exts, flags;
+        for (const char* e : f.extensions)
+            exts += (exts.empty() ? "" : ",") + std::string(e);
+        for (const char* fl : f.flags)
+            flags += (flags.empty() ? "" : " ") + std::string(fl);
+        std::printf("%-12s %-5s %-5s %-28s %s\n", exts.c_str(), f.read ? "yes" : "no", f.makeWriter ? "yes" : "no",
+                    flags.empty() ? "-" : flags.c_str(), f.name);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+bool knownFlag(const char* arg)
+{
+    for (const NoxToolFormat& f : noxToolFormats())
+        for (const char* fl : f.flags)
+            if (std::strcmp(fl, arg) == 0)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -237,20 +215,22 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "info") == 0)
         return info(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "formats") == 0)
+        return formats();
     if (argc >= 4 && std::strcmp(argv[1], "convert") == 0) {
         const char* files[2] = {};
         int numFiles = 0;
-        bool clearText = false;
+        NoxToolOptions options;
         for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--clear-text") == 0 || std::strcmp(argv[i], "--ascii") == 0)
-                clearText = true;
+            if (knownFlag(argv[i]))
+                options.flags.push_back(argv[i]);
             else if (numFiles < 2)
                 files[numFiles++] = argv[i];
             else
                 return usage();
         }
         if (numFiles == 2)
-            return convert(files[0], files[1], clearText);
+            return convert(files[0], files[1], options);
     }
     return usage();
 }

@@ -1,0 +1,38 @@
+// Wavefront OBJ models with their MTL material libraries, both ways.
+#include "../NoxToolFormats.h"
+
+#include "export/obj/NoxToObjTranslator.h"
+#include "import/obj/NoxFromOBJTranslator.h"
+#include "import/obj/OBJParser.h"
+
+#include <cstdio>
+
+namespace {
+
+// The reader keeps no message of its own.
+bool readObj(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction*, const NoxToolOptions&)
+{
+    NoxFromOBJTranslator builder(scene);
+    OBJParser parser(builder);
+    if (parser.parseFile(path, false, false, true))
+        return true;
+    std::FILE* f = std::fopen(path, "r");
+    message = f ? "Not a valid OBJ file\n" : "Cannot open given file\n";
+    if (f)
+        std::fclose(f);
+    return false;
+}
+
+std::unique_ptr<NoxToGenericTranslator> makeObjWriter(const NoxToolOptions&)
+{
+    return std::make_unique<NoxToObjTranslator>();
+}
+
+const NoxToolFormatRegistration registration{{
+    .name = "Wavefront OBJ with MTL",
+    .extensions = {".obj"},
+    .read = readObj,
+    .makeWriter = makeObjWriter,
+}};
+
+} // namespace
