@@ -41,7 +41,6 @@ public:
 private:
     bool localRead(void* p, unsigned n);
     bool localWrite(void* p, unsigned n);
-    static void reverseBytes(void* p, unsigned n);
 
     bool m_nativeByteOrder = false;
     PyxArray<char> m_bytes;
