@@ -94,6 +94,8 @@ public:
     bool parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices);
 
     MTLData& materialLibrary() { return *m_library; }
+    // The material library files the last parse read.
+    const std::unordered_set<std::string>& librariesRead() const { return m_librariesRead; }
 
 private:
     enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
