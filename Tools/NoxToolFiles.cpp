@@ -203,7 +203,7 @@ InputCheck findInput(const std::string& name, InputFile& input)
     }
     input.path = name;
     struct stat st {};
-    if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         input.reason = notRegular(st);
         return InputCheck::CannotOpen;
     }
