@@ -1,5 +1,6 @@
 #include "NoxToObjTranslator.h"
 
+#include "NoxFaceSetCheck.h"
 #include "NoxMaterial.h"
 #include "NoxSdkImage.h"
 
@@ -33,38 +34,6 @@ std::string openedPath(const char* name, const char* ext)
     if (!(dot != std::string::npos && path.size() - dot == e.size() && path.compare(dot, e.size(), e) == 0))
         path += e;
     return path;
-}
-
-// Corner ranges [starts[f], starts[f + 1]) inside n corners.
-bool validStarts(const PyxArray<int>& starts, std::size_t n)
-{
-    if (starts.empty())
-        return true;
-    if (starts.front() < 0 || std::size_t(starts.back()) > n)
-        return false;
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        if (starts[i] < starts[i - 1])
-            return false;
-    return true;
-}
-
-bool allBelow(const PyxArray<int>& idx, std::size_t n)
-{
-    for (int i : idx)
-        if (i < 0 || std::size_t(i) >= n)
-            return false;
-    return true;
-}
-
-bool validTriangles(int numPoints, const float* xyz, int numVertices, const int* map, int numTriangles,
-                    const int* tri)
-{
-    if (numTriangles < 0 || (numTriangles > 0 && (!xyz || !map || !tri)))
-        return false;
-    for (std::size_t k = 0; k < std::size_t(numTriangles) * 3; ++k)
-        if (tri[k] < 0 || tri[k] >= numVertices || map[tri[k]] < 0 || map[tri[k]] >= numPoints)
-            return false;
-    return true;
 }
 
 // Knot multiplicities: none (every value once) or one per value.
@@ -312,8 +281,8 @@ bool NoxToObjTranslator::endShape()
 bool NoxToObjTranslator::triangles(int numPoints, const float* xyz, int numVertices, const int* vertexToPoint,
                                    int numTriangles, const int* triangleVertices)
 {
-    if (!m_visible || numPoints < 0 ||
-        !validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
+    if (!m_visible ||
+        !noxgeom::validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
         return false;
     writePoints(xyz ? numPoints : 0, xyz, nullptr);
     for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
@@ -403,9 +372,9 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
     const bool haveN = !normalIndices.empty();
     // Corner numbers that point nowhere would corrupt every later block:
     // refuse, the traversal then sends the plain form or triangles.
-    if (!validStarts(loopStarts, corners) || !allBelow(pointIndices, points.size()) ||
-        (haveUV && (uvIndices.size() != corners || !allBelow(uvIndices, uvs.size()))) ||
-        (haveN && (normalIndices.size() != corners || !allBelow(normalIndices, normals.size()))))
+    if (!noxgeom::validOffsets(loopStarts, corners) || !noxgeom::validIndices(pointIndices, points.size()) ||
+        (haveUV && (uvIndices.size() != corners || !noxgeom::validIndices(uvIndices, uvs.size()))) ||
+        (haveN && (normalIndices.size() != corners || !noxgeom::validIndices(normalIndices, normals.size()))))
         return false;
     const std::size_t faces = loopStarts.empty() ? 0 : loopStarts.size() - 1;
     // Bad material tables lose the material switches, not the geometry.

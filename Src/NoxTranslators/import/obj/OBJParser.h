@@ -3,6 +3,8 @@
 // OBJFormat after a successful read.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KeywordParser.h"
 #include "MTLParser.h"
 #include "ProgressBar.h"
@@ -17,7 +19,7 @@ class MTLData;
 class OBJData;
 class OBJFormat;
 
-class OBJParser : private KeywordParser, public ProgressBar {
+class NOX_EXPORT OBJParser : private KeywordParser, public ProgressBar {
 public:
     enum KeywordId {
         kComment = 0,
@@ -92,6 +94,8 @@ public:
     bool parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices);
 
     MTLData& materialLibrary() { return *m_library; }
+    // The material library files the last parse read.
+    const std::unordered_set<std::string>& librariesRead() const { return m_librariesRead; }
 
 private:
     enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
