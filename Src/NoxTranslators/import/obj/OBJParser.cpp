@@ -132,21 +132,6 @@ const char* skipSet(const char* p, const char* end, const char* set)
     return p;
 }
 
-// A material library name that reaches out of the scene file's folder.
-bool leavesFolder(const char* name)
-{
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return true;
-            if (*p == '\0')
-                return false;
-            part = p + 1;
-        }
-    }
-}
-
 } // namespace
 
 bool OBJParser::nextContinuationLine(const char*& text)
