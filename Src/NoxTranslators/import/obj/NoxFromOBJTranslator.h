@@ -4,6 +4,8 @@
 // compacting UV lists and numbering the materials that arrive whole.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxFromNoxTranslator.h"
 #include "OBJBuilderConversions.h"
 #include "OBJFormat.h"
@@ -13,7 +15,7 @@
 
 class NoxSceneGraph;
 
-class NoxFromOBJTranslator : public OBJFormat {
+class NOX_EXPORT NoxFromOBJTranslator : public OBJFormat {
 public:
     explicit NoxFromOBJTranslator(NoxSceneGraph& scene);
     NoxFromOBJTranslator(const NoxFromOBJTranslator& o);

@@ -3,6 +3,8 @@
 // OBJFormat after a successful read.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KeywordParser.h"
 #include "MTLParser.h"
 #include "ProgressBar.h"
@@ -19,7 +21,7 @@ class MTLData;
 class OBJData;
 class OBJFormat;
 
-class OBJParser : private KeywordParser, public ProgressBar {
+class NOX_EXPORT OBJParser : private KeywordParser, public ProgressBar {
 public:
     enum KeywordId {
         kComment = 0,
