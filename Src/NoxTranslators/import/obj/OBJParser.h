@@ -100,6 +100,8 @@ public:
                      bool objectVertices);
 
     MTLData& materialLibrary() { return *m_library; }
+    // The material library files the last parse read.
+    const std::unordered_set<std::string>& librariesRead() const { return m_librariesRead; }
 
 private:
     bool parseStream(std::FILE* file, bool flipTextures, bool firstGroupOnly, bool objectVertices);
