@@ -83,11 +83,14 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The forms of one vertex of an index list, as bits of an allowed set.
+enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
+
 // scanf conversions of one vertex of an index list, by format: "%d/%d/%d%c",
 // "%d//%d%c", "%d/%d%c" and "%d%c".
 constexpr int conversionsOf(int format)
 {
-    return format == 1 ? 4 : format == 8 ? 2 : 3;
+    return format == kFmtVtn ? 4 : format == kFmtV ? 2 : 3;
 }
 
 // The text is the reader's: padded behind its end.
@@ -98,19 +101,19 @@ int scanVertex(const char* p, const char* end, int format, int vals[3], char& be
         return 0;
     int n = 1;
     switch (format) {
-    case 1: // v/vt/vn
+    case kFmtVtn:
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[2])))
             return 2;
         n = 3;
         break;
-    case 2: // v//vn
+    case kFmtVn:
         if (end - p < 2 || p[0] != '/' || p[1] != '/' || !(p = objscan::scanIntPadded(p + 2, end, vals[2])))
             return 1;
         n = 2;
         break;
-    case 4: // v/vt
+    case kFmtVt:
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
         n = 2;
@@ -301,10 +304,14 @@ void OBJParser::readTrimLoop()
 
 void OBJParser::readMaterialLibraries()
 {
+    if (!m_readLibraries)
+        return;
     m_scratch.assign(m_rest, m_textEnd);
     std::vector<const char*> words;
     getSubStrings(m_scratch.data(), " \n", words);
     for (const char* word : words) {
+        // An absolute path is the file's own choice and is honoured; a
+        // relative one may not climb out of the file's folder.
         if (leavesFolder(word))
             continue;
         // Each library is read once per parse: a file naming one library
@@ -387,6 +394,8 @@ void OBJParser::handleLine(int keyword)
         break;
     }
     case kF: {
+        // The flag speaks of the last element line only: a good face clears
+        // it, so a bad line before it is skipped rather than failing the read.
         m_error = !readVertexIndices(rest, kFmtAll);
         if (m_error)
             break;
@@ -490,13 +499,34 @@ void OBJParser::handleLine(int keyword)
 
 bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices)
 {
-    initProgressBar(100);
-    m_format.setFlipTextures(flipTextures);
-    OBJ2IlvoData collector(m_format);
     std::unique_ptr<std::FILE, FileCloser> file(openFile(path, ".obj", m_directory));
     if (!file)
         return false;
+    m_readLibraries = true;
     std::setvbuf(file.get(), nullptr, _IONBF, 0); // the reader reads in blocks of its own
+    return parseStream(file.get(), flipTextures, firstGroupOnly, objectVertices);
+}
+
+bool OBJParser::parseBuffer(std::string_view text, const char* directory, bool flipTextures, bool firstGroupOnly,
+                            bool objectVertices)
+{
+    m_directory = directory ? directory : "";
+    m_readLibraries = !m_directory.empty();
+    if (m_readLibraries && m_directory.back() != '/')
+        m_directory += '/';
+    // A stream over the caller's bytes: the same line reader runs over memory.
+    std::unique_ptr<std::FILE, FileCloser> file(
+        ::fmemopen(const_cast<char*>(text.empty() ? "" : text.data()), text.size(), "rb"));
+    if (!file)
+        return false;
+    return parseStream(file.get(), flipTextures, firstGroupOnly, objectVertices);
+}
+
+bool OBJParser::parseStream(std::FILE* file, bool flipTextures, bool firstGroupOnly, bool objectVertices)
+{
+    initProgressBar(100);
+    m_format.setFlipTextures(flipTextures);
+    OBJ2IlvoData collector(m_format);
     m_data = &collector;
     m_firstGroup = true;
     m_firstGroupOnly = firstGroupOnly;
@@ -504,7 +534,7 @@ bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOn
     m_defaultUV = -1;
     m_textCoordCount = 0;
     m_librariesRead.clear();
-    LineReader reader(file.get());
+    LineReader reader(file);
     m_reader = &reader;
     const char* begin;
     const char* end;
@@ -520,7 +550,6 @@ bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOn
     bool failed = m_error || reader.hadReadError();
     m_reader = nullptr;
     m_rest = m_textEnd = nullptr;
-    file.reset();
     m_data = nullptr;
     if (failed) {
         collector.error();
