@@ -773,7 +773,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
     std::string n = name ? name : "";
     if (n.rfind("default_mat", 0) == 0)
         n = m_shapeName;
-    n = lineName(n);
+    n = materialLineName(n);
     put("usemtl ");
     put(n);
     put("\n");
@@ -798,7 +798,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
 bool NoxToObjTranslator::materialName(const char* name)
 {
     put("usemtl ");
-    put(lineName(name ? name : ""));
+    put(materialLineName(name ? name : ""));
     put("\n");
     return true;
 }
