@@ -17,10 +17,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// The header view of a driver; its arrays point into the driver.
-IlvoTessHeader headerOf(const NoxTessDriver& d)
+IlvoTessHeader NoxWriteAction::tessHeaderOf(const NoxTessDriver& d)
 {
     IlvoTessHeader h;
     for (int i = 0; i < 6; ++i)
@@ -52,6 +49,8 @@ IlvoTessHeader headerOf(const NoxTessDriver& d)
     h.finalFlag = d.getCommonMode() != 0;
     return h;
 }
+
+namespace {
 
 template <class T>
 const T* dataOf(const std::vector<T>& v)
@@ -105,7 +104,7 @@ bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& 
                            status, nameOf(shape).c_str());
             return false;
         }
-        return t.brepSMLib(headerOf(driver), ext.getToleranceMode(), ext.getToleranceRatio(),
+        return t.brepSMLib(tessHeaderOf(driver), ext.getToleranceMode(), ext.getToleranceRatio(),
                            ext.getAbsoluteTolerance(), buffer);
     }
     IwTA<IwFace*> faces;
@@ -119,7 +118,7 @@ bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& 
                            f, nameOf(shape).c_str());
             return false;
         }
-    if (!t.beginBrep(int(faces.GetSize()), headerOf(driver))) {
+    if (!t.beginBrep(int(faces.GetSize()), tessHeaderOf(driver))) {
         t.endBrep();
         return false;
     }
