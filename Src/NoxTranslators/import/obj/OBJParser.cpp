@@ -6,6 +6,8 @@
 #include "OBJFormat.h"
 #include "TextScan.h"
 
+#include "NoxServices.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -133,21 +135,6 @@ const char* skipSet(const char* p, const char* end, const char* set)
     while (p < end && *p && std::strchr(set, *p))
         ++p;
     return p;
-}
-
-// A material library name that reaches out of the scene file's folder.
-bool leavesFolder(const char* name)
-{
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return true;
-            if (*p == '\0')
-                return false;
-            part = p + 1;
-        }
-    }
 }
 
 } // namespace
@@ -385,8 +372,6 @@ void OBJParser::handleLine(int keyword)
             m_data->addTextCoord(f[0]);
         else
             m_error = true;
-        if (n >= 1)
-            ++m_textCoordCount;
         break;
     }
     case kVn: {
@@ -415,14 +400,13 @@ void OBJParser::handleLine(int keyword)
         if (m_error)
             break;
         const int n = int(m_v.size());
-        // A face without one texture coordinate per corner uses a default one.
-        if (int(m_vt.size()) != n) {
-            if (m_defaultUV < 0) {
-                m_data->addTextCoord(0.0f, 0.0f, 0.0f);
-                m_defaultUV = ++m_textCoordCount;
-            }
-            m_vt.assign(std::size_t(n), m_defaultUV);
-        }
+        // A face without one texture coordinate per corner uses the default
+        // one. Index 0 addresses no coordinate of the file, so the collector
+        // gives it the default at replay, behind every coordinate the file
+        // has: adding the default to the list now would move every later
+        // "vt" one place from its number.
+        if (int(m_vt.size()) != n)
+            m_vt.assign(std::size_t(n), 0);
         m_data->addFace(n, m_v.data(), m_vt.data(), m_vn.empty() ? nullptr : m_vn.data());
         break;
     }
@@ -445,7 +429,7 @@ void OBJParser::handleLine(int keyword)
         m_data->setObjectName(m_scratch.c_str());
         break;
     case kUsemtl:
-        m_scratch.assign(rest, end - 1);
+        m_scratch = trimmedName(rest, end);
         m_data->setObjectMaterial(m_library->createMaterial(m_scratch.c_str()), m_library.get());
         break;
     case kMtllib:
@@ -537,6 +521,20 @@ bool OBJParser::parseBuffer(std::string_view text, const char* directory, bool f
     return parseStream(file.get(), flipTextures, firstGroupOnly, objectVertices);
 }
 
+void OBJParser::noteMalformed(const char* begin, const char* end, long long count)
+{
+    if (count > kMalformedLogged)
+        return;
+    // The statement as the user wrote it, cut short and without control
+    // characters, so that the log stays one readable line.
+    std::string text;
+    for (const char* p = begin; p < end && text.size() < 60; ++p)
+        text += (unsigned char)*p < 0x20 || *p == 0x7f ? '?' : *p;
+    if (end - begin > 60)
+        text += "...";
+    NoxSdkLog::out("OBJ: malformed statement skipped: \"%s\"", text.c_str());
+}
+
 bool OBJParser::parseStream(std::FILE* file, bool flipTextures, bool firstGroupOnly, bool objectVertices)
 {
     initProgressBar(100);
@@ -546,23 +544,47 @@ bool OBJParser::parseStream(std::FILE* file, bool flipTextures, bool firstGroupO
     m_firstGroup = true;
     m_firstGroupOnly = firstGroupOnly;
     m_error = false;
-    m_defaultUV = -1;
-    m_textCoordCount = 0;
     m_librariesRead.clear();
+    m_format.setPath(KString::fromUtf8(m_directory));
     LineReader reader(file);
     m_reader = &reader;
     const char* begin;
     const char* end;
+    long long malformed = 0;
+    bool readable = false, binary = false;
     while (reader.next(begin, end)) {
         m_rest = nullptr;
         m_textEnd = end + 1;
         const char* rest = begin;
         m_keyword = parseKeyword(begin, end, &rest);
+        // Text files hold no NUL byte: a file that does is no OBJ file, even
+        // where its first lines looked like one.
+        if (m_keyword != kComment && std::memchr(begin, 0, std::size_t(end - begin))) {
+            binary = true;
+            break;
+        }
         m_rest = rest;
+        m_error = false;
         handleLine(m_keyword);
+        // One rule for the whole file: a malformed statement is skipped and
+        // said, wherever it stands; the rest of the file is read.
+        if (m_error)
+            noteMalformed(begin, end, ++malformed);
+        else if (m_keyword >= 0 && m_keyword != kComment)
+            readable = true;
     }
-    // A read error is a failed read, not a shorter file.
-    bool failed = m_error || reader.hadReadError();
+    binary = binary || reader.droppedNul();
+    if (reader.droppedLines() > 0) {
+        malformed += (long long)reader.droppedLines();
+        NoxSdkLog::out("OBJ: %zu line(s) longer than %zu MB skipped", reader.droppedLines(),
+                       LineReader::kMaxLine >> 20);
+    }
+    if (malformed > kMalformedLogged)
+        NoxSdkLog::out("OBJ: %lld malformed statements skipped in all", malformed);
+    // A read error is a failed read, not a shorter file; so is a file whose
+    // every statement was malformed.
+    const bool failed = binary || reader.hadReadError() || (malformed > 0 && !readable);
+    m_error = false;
     m_reader = nullptr;
     m_rest = m_textEnd = nullptr;
     m_data = nullptr;

@@ -114,6 +114,9 @@ private:
     void readTrimLoop();
     void readMaterialLibraries();
     void readGroup();
+    // Logs a skipped statement, the first kMalformedLogged of a parse.
+    void noteMalformed(const char* begin, const char* end, long long count);
+    static constexpr long long kMalformedLogged = 20;
 
     MTLParser m_mtlParser;
     std::unique_ptr<MTLData> m_library;
@@ -134,8 +137,6 @@ private:
     std::string m_directory;
     bool m_readLibraries = true; // false for text in memory given no folder
     bool m_firstGroupOnly = false;
-    int m_defaultUV = -1;
-    int m_textCoordCount = 0;
     std::vector<int> m_v, m_vt, m_vn;
     std::vector<float> m_floats;
     std::string m_scratch;

@@ -72,7 +72,7 @@ TEST(NoxFromOBJTranslator, CorpusFilesImport)
     const std::map<std::string, std::pair<int, long>> expected = {
         {"WusonOBJ.obj", {1, 3732}},
         {"box.obj", {1, 6}},
-        {"box_UTF16BE.obj", {0, 0}},
+        {"box_UTF16BE.obj", {1, 6}},
         {"box_longline.obj", {1, 6}},
         {"box_mat_with_spaces.obj", {1, 6}},
         {"box_without_lineending.obj", {1, 6}},
