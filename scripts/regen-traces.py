@@ -6,16 +6,17 @@ noxtest::TraceLine. With NOX_TRACE_PAIRS=FILE they also log, for each line, the 
 that recorder wrote before ("earlier<TAB>now"). This script runs the test executables
 with that log, then replaces every C++ string literal in the given sources whose text
 is an earlier line (or several lines joined by newlines, each ended by one) with the
-lines as they are written now. A literal is changed only when every one of its lines
-is known; a line with two different present forms is reported and left alone.
+lines as they are written now; lines it does not know stay as they are, and a line
+with two different present forms is reported and left alone.
 
 Usage (after a build):
     python3 scripts/regen-traces.py [--build build] [SOURCE ...]
 Without SOURCE it rewrites the sources under Tests/ that include a recorder's header
 (RecordingFormat.h, RecordingExporter.h, NativeFixtures.h, NoxWriteActionTestUtil.h).
 Re-run the suite after; a trace built from pieces in code is not a literal, and a
-literal that is a bare callback name ("endShape") may be a name rather than a line:
-both stay for a hand edit.
+bare callback name ("endShape") is converted only inside a brace list that holds a
+line with arguments (elsewhere it may be a name, as in quiet or refuse): the rest
+stays for a hand edit.
 """
 import argparse
 import os
@@ -127,7 +128,8 @@ def convert(text, pairs):
         lines = text.split('\n')
         ends_open = lines[-1] != ''
         body = lines if ends_open else lines[:-1]
-        if body and all(l in pairs or l == '' for l in body) and any(pairs.get(l, l) != l for l in body):
+        # Lines the recorders did not write (a log line a test appends) stay as they are.
+        if body and any(pairs.get(l, l) != l for l in body):
             return '\n'.join(pairs.get(l, l) for l in body) + ('' if ends_open else '\n')
     return None
 
@@ -146,6 +148,26 @@ def rewrite(path, pairs):
         return '"' + escape(new) + '"'
 
     out = LITERAL.sub(repl, src)
+
+    # A bare callback name ("endShape") is a line when it stands in a list of
+    # lines: a brace list that holds a line with its arguments.
+    def bare_in_lines(m):
+        nonlocal changed
+        group = m.group(0)
+        if not re.search(r'"[A-Za-z0-9]+\(', group):
+            return group
+
+        def one(b):
+            nonlocal changed
+            name = b.group(1)
+            if pairs.get(name, name) == name + '()':
+                changed += 1
+                return '"' + name + '()"'
+            return b.group(0)
+
+        return re.sub(r'"([A-Za-z0-9]+)"', one, group)
+
+    out = re.sub(r'\{[^{}]*\}', bare_in_lines, out)
     if changed:
         path.write_text(out, encoding='utf-8')
         print(f'{path.relative_to(ROOT)}: {changed} literal(s)')
