@@ -135,7 +135,7 @@ std::vector<Case> cases()
          [] {
              auto* a = named(new NoxArcCircleCSA, u"arc");
              a->getParamContainer().removeAllParams();
-             a->initShape(polyShape(u"")->getGeometry());
+             giveGeometry(a, polyShape(u""));
              return a;
          },
          "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
@@ -403,7 +403,7 @@ std::vector<Case> cases()
         {"EvaluatedGeometryForOtherExporters",
          [] {
              auto* s = named(new NoxSpherizeShape, u"sph");
-             s->initShape(triangleShape(u"")->getGeometry());
+             giveGeometry(s, triangleShape(u""));
              s->_addChild(square(u"in"));
              return s;
          },
@@ -568,7 +568,7 @@ TEST_F(HistoryExportDetails, TextGoesWideFirstThenEightBit)
 TEST_F(HistoryExportDetails, EvaluatedGeometryOnRequest)
 {
     auto* s = named(new NoxSpherizeShape, u"sph");
-    s->initShape(triangleShape(u"")->getGeometry());
+    giveGeometry(s, triangleShape(u""));
     EXPECT_EQ(run(s, true, [](Export& e) {
                   e.action.setExportDGGeomFlag(true);
                   e.rec.quiet({"beginParamList", "endParamList"});

@@ -176,7 +176,7 @@ TEST_P(WriteActionRoundTripTest, TextAndEvaluatedHistorySurvive)
     auto* sphere = new NoxSpherizeShape;
     sphere->setName(u"Round");
     sphere->setCoeff(0.5f);
-    sphere->initShape(triangleShape(u"")->getGeometry());
+    giveGeometry(sphere, triangleShape(u""));
     link(sphere, triangleShape(u"Input"));
     link(original.getRoot(), sphere);
 
