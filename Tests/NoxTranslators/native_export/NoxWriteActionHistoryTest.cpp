@@ -117,7 +117,7 @@ std::vector<Case> cases()
          [] {
              auto* a = named(new NoxArcCircleCSA, u"arc");
              a->getParamContainer().removeAllParams();
-             a->initShape(polyShape(u"")->getGeometry());
+             giveGeometry(a, polyShape(u""));
              return a;
          },
          "plSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nlog NoxWriteAction: arc parameters missing (shape arc)\n",
@@ -238,7 +238,7 @@ std::vector<Case> cases()
         {"EvaluatedGeometryForOtherExporters",
          [] {
              auto* s = named(new NoxSpherizeShape, u"sph");
-             s->initShape(triangleShape(u"")->getGeometry());
+             giveGeometry(s, triangleShape(u""));
              s->_addChild(square(u"in"));
              return s;
          },
@@ -376,7 +376,7 @@ TEST_F(HistoryExportDetails, TextGoesWideFirstThenEightBit)
 TEST_F(HistoryExportDetails, EvaluatedGeometryOnRequest)
 {
     auto* s = named(new NoxSpherizeShape, u"sph");
-    s->initShape(triangleShape(u"")->getGeometry());
+    giveGeometry(s, triangleShape(u""));
     EXPECT_EQ(run(s, true, [](Export& e) {
                   e.action.setExportDGGeomFlag(true);
                   e.rec.quiet({"beginParamList", "endParamList"});
