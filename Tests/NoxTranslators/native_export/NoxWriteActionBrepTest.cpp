@@ -147,7 +147,7 @@ TEST_F(WriteActionBrepTest, NativeExportWritesOneStreamThatReadsBack)
     ASSERT_TRUE(e.run());
     const auto lines = e.rec.linesOf(kBrepCalls);
     ASSERT_EQ(names(lines), (std::vector<std::string>{"brepSMLib"}));
-    EXPECT_NE(lines[0].find(" 3 0.25 0.125 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("}, 3, 0.25, 0.125, "), std::string::npos) << lines[0];
 
     NoxIOBuffer stream;
     stream.init(int(e.rec.lastStream().size()), e.rec.lastStream().data());
