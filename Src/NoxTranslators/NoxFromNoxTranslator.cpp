@@ -395,7 +395,7 @@ bool NoxFromNoxTranslator::endInstance()
     return placed;
 }
 
-bool NoxFromNoxTranslator::beginBrep(int faceCount, const IlvoTessHeader& t)
+void NoxFromNoxTranslator::setTessDriverFromHeader(const IlvoTessHeader& t)
 {
     m_tessDriver.setBrepTessFromIO_Common(t.finalFlag ? 1 : 0);
     m_tessDriver.setBrepTessFromIO_SMLib(t.tolerances, t.smlibFlag1, t.smlibFlag2);
@@ -406,6 +406,11 @@ bool NoxFromNoxTranslator::beginBrep(int faceCount, const IlvoTessHeader& t)
                                        t.profile1Arrays, t.profile2Count, t.profile2Breaks, t.profile2Arrays,
                                        t.polyValue3);
     m_tessDriver.setBrepTessFromIO_Wire(t.wireValue1, t.wireValue2, t.wireMode1, t.wire1, t.wireMode2, t.wire2);
+}
+
+bool NoxFromNoxTranslator::beginBrep(int faceCount, const IlvoTessHeader& t)
+{
+    setTessDriverFromHeader(t);
     return beginBrep(faceCount);
 }
 

@@ -4,7 +4,12 @@
 // surfaces, loops, trim curves, control points and knots.
 #include "TestPaths.h"
 
+#include "Ilvo7Parser.h"
+#include "NoxFromNoxTranslator.h"
+#include "NoxIOBuffer.h"
 #include "export/obj/NoxToObjTranslator.h"
+#include "export/stl/NoxToSTLTranslator.h"
+#include "native_export/NoxToNoxTranslator.h"
 #include "import/obj/NoxFromOBJTranslator.h"
 #include "import/obj/OBJParser.h"
 #include "native_export/NoxWriteAction.h"
@@ -22,6 +27,62 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The stream record of the complete native writer on the reduced one: the
+// tessellation header, the tolerances and the SMLib stream.
+class StreamWriter : public NoxToNoxTranslator {
+public:
+    StreamWriter() { m_isNative = true; }
+    using NoxToNoxTranslator::brepSMLib;
+    bool brepSMLib(const IlvoTessHeader& t, int mode, double ratio, double absolute, NoxIOBuffer& stream) override
+    {
+        IlvoRecordScope rec(*this, "IWBREP3 ");
+        writeFloats(6, t.tolerances);
+        writeFlag(t.smlibFlag1);
+        writeFlag(t.smlibFlag2);
+        writeFlag(t.polyFlag);
+        writeInt(t.polyValue1);
+        writeInt(t.polyValue2);
+        writeInt(t.profile1Count);
+        if (t.profile1Count > 0) {
+            writeIndices(t.profile1Count - 1, t.profile1Breaks);
+            for (const float* a : t.profile1Arrays)
+                writeFloats(t.profile1Count, a);
+        }
+        writeInt(t.profile2Count);
+        if (t.profile2Count > 0) {
+            writeIndices(t.profile2Count - 1, t.profile2Breaks);
+            for (const float* a : t.profile2Arrays)
+                writeFloats(t.profile2Count, a);
+        }
+        writeInt(t.polyValue3);
+        writeInt(t.wireValue1);
+        writeInt(t.wireValue2);
+        writeULong(t.wireMode1);
+        writeFloats(4, t.wire1);
+        writeULong(t.wireMode2);
+        writeFloats(4, t.wire2);
+        writeFlag(t.finalFlag);
+        writeInt(mode);
+        writeFloat(float(ratio));
+        writeFloat(float(absolute));
+        const PyxArray<char>& bytes = stream.getBuffer();
+        writeCountedBytes(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()));
+        return true;
+    }
+};
+
+bool exportTo(NoxSceneGraph& scene, NoxToGenericTranslator& w, const fs::path& base, const char* ext)
+{
+    if (!w.openFile(base.string().c_str(), ext, nullptr, "wb", true))
+        return false;
+    NoxWriteAction action;
+    action.setSceneGraph(&scene);
+    action.setTranslator(&w);
+    PyxString path(base.string());
+    const bool walked = action.apply(path);
+    return w.finishFile() && walked;
+}
 
 // A quadratic-by-linear patch, trimmed by a closed square of lines and holed
 // by a closed quadratic curve.
@@ -133,13 +194,7 @@ TEST(ObjBrepRoundTrip, TrimmedPatchWithAHoleKeepsItsSurfaceLoopsAndCurves)
         << before.text;
 
     NoxToObjTranslator w;
-    ASSERT_TRUE(w.openFile((dir / "out").string().c_str(), ".obj", nullptr, "wb", true));
-    NoxWriteAction action;
-    action.setSceneGraph(&first);
-    action.setTranslator(&w);
-    PyxString path((dir / "out").string());
-    const bool walked = action.apply(path);
-    ASSERT_TRUE(w.finishFile() && walked);
+    ASSERT_TRUE(exportTo(first, w, dir / "out", ".obj"));
 
     NoxSDK::resetGlobals();
     NoxSceneGraph second;
@@ -148,6 +203,46 @@ TEST(ObjBrepRoundTrip, TrimmedPatchWithAHoleKeepsItsSurfaceLoopsAndCurves)
     EXPECT_EQ(after.loops, before.loops);
     EXPECT_EQ(after.curves, before.curves);
     EXPECT_EQ(after.text, before.text) << noxtest::readFileBytes(dir / "out.obj");
+}
+
+// OBJ -> scene -> native file (the B-rep as an SMLib stream) -> scene ->
+// OBJ: the same surface, knots, weights and trims all the way; the same
+// scene to STL gives the B-rep's tessellation.
+TEST(ObjBrepRoundTrip, ThroughTheNativeStreamAndToStl)
+{
+    NoxSDK::resetGlobals();
+    const fs::path dir = noxtest::tempDir();
+    noxtest::writeFileBytes(dir / "in.obj", kHoledPatch);
+    NoxSceneGraph first;
+    const Breps before = read(dir / "in.obj", first);
+    ASSERT_EQ(before.faces, 1);
+
+    StreamWriter native;
+    ASSERT_TRUE(exportTo(first, native, dir / "mid", ".nox"));
+    NoxSDK::resetGlobals();
+    NoxSceneGraph second;
+    NoxFromNoxTranslator builder(second);
+    Ilvo7Parser parser(builder);
+    ASSERT_TRUE(parser.parseFile((dir / "mid").string().c_str()));
+    Breps middle;
+    describe(*second.getRoot(), middle);
+    EXPECT_EQ(middle.text, before.text);
+    EXPECT_EQ(middle.loops, 2);
+
+    NoxToObjTranslator obj;
+    ASSERT_TRUE(exportTo(second, obj, dir / "out", ".obj"));
+    NoxSDK::resetGlobals();
+    NoxSceneGraph third;
+    const Breps after = read(dir / "out.obj", third);
+    EXPECT_EQ(after.text, before.text) << noxtest::readFileBytes(dir / "out.obj");
+
+    NoxToSTLTranslator stl;
+    ASSERT_TRUE(exportTo(third, stl, dir / "tess", ".stl"));
+    const std::string text = noxtest::readFileBytes(dir / "tess.stl");
+    std::size_t facets = 0;
+    for (std::size_t at = text.find("facet normal"); at != std::string::npos; at = text.find("facet normal", at + 1))
+        ++facets;
+    EXPECT_GT(facets, 20u) << text.substr(0, 400);
 }
 
 } // namespace
