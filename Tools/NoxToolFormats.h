@@ -15,6 +15,9 @@ class NoxWriteAction;
 struct NoxToolOptions {
     // Command-line flags given to convert ("--clear-text", "--vrml1", ...).
     std::vector<std::string> flags;
+    // The output file of convert as given: the exporter writes into a
+    // private folder first, and names it by where it will end up.
+    std::string target;
     // Progress callbacks to register with a reader (null when nobody watches).
     void (*progressInit)(int) = nullptr;
     bool (*progressUpdate)(int) = nullptr;

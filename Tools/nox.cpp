@@ -113,6 +113,7 @@ int convert(const char* in, const char* out, NoxToolOptions& options)
     const NoxToolFormat* format = noxToolWriterFor(out);
     if (!format)
         return usage();
+    options.target = out;
     std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
     const bool clearText = options.has("--clear-text") || options.has("--ascii");
     // A file-size limit is a write error like any other, not a reason to die.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,8 +32,62 @@ bool isBlank(int c)
 IlvoFile::IlvoFile() = default;
 
 // "%g" itself (six digits) when that is exact, otherwise up to nine digits.
+//
+// The text is the "%.Pg" rendering of the shortest digits that read back as
+// v, with P = max(6, their count): for a normal float a correctly rounded
+// P-digit text reads back exactly when P is at least that count (float
+// spacing is finer than six-digit spacing), and with P equal to it the two
+// texts agree. The shortest digits come from one to_chars call instead of up
+// to four formatting and parsing rounds; subnormals, whose spacing is
+// coarser, and non-finite values take the rounds.
 std::size_t IlvoFile::formatFloat(float v, char* buf, std::size_t cap)
 {
+    constexpr float kSmallestNormal = 1.17549435e-38f;
+    if (cap >= 32 && std::isfinite(v) && (v == 0 || std::fabs(v) >= kSmallestNormal)) {
+        char sci[32];
+        const char* const end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+        const char* p = sci;
+        char* o = buf;
+        if (*p == '-')
+            *o++ = *p++;
+        char digits[16];
+        int k = 0;
+        digits[k++] = *p++;
+        if (*p == '.')
+            for (++p; *p != 'e'; ++p)
+                digits[k++] = *p;
+        ++p;
+        const bool negative = *p++ == '-';
+        int x = 0;
+        while (p < end)
+            x = x * 10 + (*p++ - '0');
+        if (negative)
+            x = -x;
+        // "%g" switches to an exponent outside [-4, P); it renders the
+        // exponent as to_chars does.
+        if (x < -4 || x >= std::max(k, 6)) {
+            const std::size_t n = std::size_t(end - sci);
+            std::memcpy(buf, sci, n);
+            return n;
+        }
+        if (x < 0) {
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = -1; i > x; --i)
+                *o++ = '0';
+            for (int i = 0; i < k; ++i)
+                *o++ = digits[i];
+        } else {
+            for (int i = 0; i <= x; ++i)
+                *o++ = i < k ? digits[i] : '0';
+            if (k > x + 1) {
+                *o++ = '.';
+                for (int i = x + 1; i < k; ++i)
+                    *o++ = digits[i];
+            }
+        }
+        return std::size_t(o - buf);
+    }
     for (int prec = 6; prec <= 9; ++prec) {
         auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
         float back = 0;
