@@ -72,9 +72,12 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
     const int faces = faceSet.getNumFaces();
     const int points = faceSet.getNumPoints();
 
-    // Half-edges in face and loop order: the face-to-edges order.
-    std::vector<NoxEdgeData> half;
-    std::vector<int> side;  // face << 1 | reversed
+    // Half-edges in face and loop order: the face-to-edges order; side is
+    // face << 1 | reversed.
+    std::vector<NoxEdgeData>& half = m_half;
+    std::vector<int>& side = m_side;
+    half.clear();
+    side.clear();
     half.reserve(idx.size());
     side.reserve(idx.size());
     m_faceEdgeStarts.assign(std::size_t(faces) + 1, 0);
@@ -96,17 +99,17 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
     // then each first point's few half-edges by second point (both stable,
     // so the faces of an edge stay in face order).
     const std::size_t n = half.size();
-    std::vector<int> bucketStart(std::size_t(points) + 1, 0);
+    std::vector<int>& bucketStart = m_bucketStart;
+    bucketStart.assign(std::size_t(points) + 1, 0);
     for (const NoxEdgeData& e : half)
         ++bucketStart[std::size_t(e.getFirst()) + 1];
     for (int i = 0; i < points; ++i)
         bucketStart[std::size_t(i) + 1] += bucketStart[std::size_t(i)];
-    std::vector<int> order(n);
-    {
-        std::vector<int> at(bucketStart.begin(), bucketStart.end() - 1);
-        for (std::size_t h = 0; h < n; ++h)
-            order[std::size_t(at[std::size_t(half[h].getFirst())]++)] = int(h);
-    }
+    std::vector<int>& order = m_order;
+    order.resize(n);
+    m_at.assign(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t h = 0; h < n; ++h)
+        order[std::size_t(m_at[std::size_t(half[h].getFirst())]++)] = int(h);
     auto bySecond = [&](int a, int b) { return half[std::size_t(a)].getSecond() < half[std::size_t(b)].getSecond(); };
     for (int i = 0; i < points; ++i) {
         const auto first = order.begin() + bucketStart[std::size_t(i)];

@@ -10,6 +10,8 @@
 #include "PyxArray.h"
 #include "Vector3f.h"
 
+#include <vector>
+
 class NoxEdgeData {
 public:
     NoxEdgeData() = default;
@@ -74,6 +76,7 @@ public:
         return m_edgeFaceStarts[std::size_t(edge) + 1] - m_edgeFaceStarts[std::size_t(edge)];
     }
 
+    // Empties the tables; a cache built again keeps its memory.
     void clear();
 
 private:
@@ -82,4 +85,10 @@ private:
     PyxArray<int> m_faceEdges;
     PyxArray<int> m_edgeFaceStarts;
     PyxArray<int> m_edgeFaces;
+    // Work arrays of the build.
+    std::vector<NoxEdgeData> m_half;
+    std::vector<int> m_side;
+    std::vector<int> m_bucketStart;
+    std::vector<int> m_order;
+    std::vector<int> m_at;
 };

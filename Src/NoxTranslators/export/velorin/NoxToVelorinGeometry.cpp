@@ -1,6 +1,7 @@
 // The geometry of an object block: polyline sets, bare triangle and face
 // sets, and polygon meshes with UVs, edge flags, domains and subdivision.
 #include "NoxToVelorinTranslator.h"
+#include "VelorinMeshWork.h"
 
 #include "NoxFaceSetCheck.h"
 #include "NoxMaterial.h"
@@ -8,61 +9,47 @@
 
 #include <algorithm>
 
-namespace {
+void VelorinPointUVLists::build(std::size_t numPoints, std::size_t numUVs, const PyxArray<int>& pointIndices,
+                                const PyxArray<int>& uvIndices)
+{
+    const std::size_t corners = pointIndices.size();
+    // Corners by UV index, then (stably) by point: each point's corners
+    // come out in ascending UV order, ties in corner order.
+    byUV.resize(corners);
+    byPoint.resize(corners);
+    at.assign(numUVs + 1, 0);
+    for (std::size_t c = 0; c < corners; ++c)
+        ++at[std::size_t(uvIndices[c]) + 1];
+    for (std::size_t u = 0; u < numUVs; ++u)
+        at[u + 1] += at[u];
+    for (std::size_t c = 0; c < corners; ++c)
+        byUV[std::size_t(at[std::size_t(uvIndices[c])]++)] = int(c);
+    pointStart.assign(numPoints + 1, 0);
+    for (std::size_t c = 0; c < corners; ++c)
+        ++pointStart[std::size_t(pointIndices[c]) + 1];
+    for (std::size_t p = 0; p < numPoints; ++p)
+        pointStart[p + 1] += pointStart[p];
+    at.assign(pointStart.begin(), pointStart.end() - 1);
+    for (const int c : byUV)
+        byPoint[std::size_t(at[std::size_t(pointIndices[std::size_t(c)])]++)] = c;
 
-// The UV lists of a face set's points: each point's distinct UV indices in
-// ascending order, and each corner's place in its point's list.
-struct PointUVLists {
-    std::vector<int> start;    // point p's list is [start p, start p + 1)
-    std::vector<int> uvIndex;  // the lists, one after the other
-    std::vector<int> slot;     // per corner
-
-    void build(std::size_t numPoints, std::size_t numUVs, const PyxArray<int>& pointIndices,
-               const PyxArray<int>& uvIndices)
-    {
-        const std::size_t corners = pointIndices.size();
-        // Corners by UV index, then (stably) by point: each point's corners
-        // come out in ascending UV order, ties in corner order.
-        std::vector<int> byUV(corners), byPoint(corners);
-        {
-            std::vector<int> at(numUVs + 1, 0);
-            for (std::size_t c = 0; c < corners; ++c)
-                ++at[std::size_t(uvIndices[c]) + 1];
-            for (std::size_t u = 0; u < numUVs; ++u)
-                at[u + 1] += at[u];
-            for (std::size_t c = 0; c < corners; ++c)
-                byUV[std::size_t(at[std::size_t(uvIndices[c])]++)] = int(c);
+    start.resize(numPoints + 1);
+    uvIndex.clear();
+    slot.resize(corners);
+    for (std::size_t p = 0; p < numPoints; ++p) {
+        start[p] = int(uvIndex.size());
+        int previous = -1;
+        for (int k = pointStart[p]; k < pointStart[p + 1]; ++k) {
+            const int c = byPoint[std::size_t(k)];
+            const int uv = uvIndices[std::size_t(c)];
+            if (uv != previous)
+                uvIndex.push_back(uv);
+            previous = uv;
+            slot[std::size_t(c)] = int(uvIndex.size()) - 1 - start[p];
         }
-        std::vector<int> pointStart(numPoints + 1, 0);
-        for (std::size_t c = 0; c < corners; ++c)
-            ++pointStart[std::size_t(pointIndices[c]) + 1];
-        for (std::size_t p = 0; p < numPoints; ++p)
-            pointStart[p + 1] += pointStart[p];
-        {
-            std::vector<int> at(pointStart.begin(), pointStart.end() - 1);
-            for (const int c : byUV)
-                byPoint[std::size_t(at[std::size_t(pointIndices[std::size_t(c)])]++)] = c;
-        }
-        start.assign(numPoints + 1, 0);
-        uvIndex.clear();
-        slot.assign(corners, 0);
-        for (std::size_t p = 0; p < numPoints; ++p) {
-            start[p] = int(uvIndex.size());
-            int previous = -1;
-            for (int k = pointStart[p]; k < pointStart[p + 1]; ++k) {
-                const int c = byPoint[std::size_t(k)];
-                const int uv = uvIndices[std::size_t(c)];
-                if (uv != previous)
-                    uvIndex.push_back(uv);
-                previous = uv;
-                slot[std::size_t(c)] = int(uvIndex.size()) - 1 - start[p];
-            }
-        }
-        start[numPoints] = int(uvIndex.size());
     }
-};
-
-} // namespace
+    start[numPoints] = int(uvIndex.size());
+}
 
 // Pieces -------------------------------------------------------------------------
 
@@ -77,18 +64,18 @@ void NoxToVelorinTranslator::writePosition(const float* xyz)
     put("\n");
 }
 
-void NoxToVelorinTranslator::writeEdge(const char* key, int a, int b)
+void NoxToVelorinTranslator::writeEdge(const char (&key)[6], int a, int b)
 {
-    put(key, std::strlen(key));
+    put(key);
     writeInt(a);
     put(",");
     writeInt(b);
     put("\n");
 }
 
-void NoxToVelorinTranslator::writeCornerList(const char* key, const int* values, std::size_t n)
+void NoxToVelorinTranslator::writeCornerList(const char (&key)[6], const int* values, std::size_t n)
 {
-    put(key, std::strlen(key));
+    put(key);
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             put(",");
@@ -315,7 +302,10 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
         (faceDomains && domainByFace.size() < faces))
         return false;
 
-    PointUVLists lists;
+    if (!m_work)
+        m_work = std::make_unique<MeshWork>();
+    MeshWork& work = *m_work;
+    VelorinPointUVLists& lists = work.lists;
     if (withUVs)
         lists.build(points.size(), uvs.size(), pointIndices, uvIndices);
 
@@ -334,17 +324,16 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
     }
 
     // Every loop is one face here.
-    NoxFaceSetData faceSet;
+    NoxFaceSetData& faceSet = work.faceSet;
     faceSet.getPoints() = points;
     faceSet.getLoopStarts() = loopStarts;
     faceSet.getIndices() = pointIndices;
-    NoxFaceSetTopologyCacheData topology;
+    NoxFaceSetTopologyCacheData& topology = work.topology;
     topology.build_E_F2E_E2F(faceSet);
-    NoxFaceNormalsCacheData normals;
     if (!m_inSubdivision)
-        normals.buildCache(faceSet);
-    std::vector<int> flags;
-    edgeFlags(topology, normals, pointWeldMap, flags);
+        work.normals.buildCache(faceSet);
+    std::vector<int>& flags = work.flags;
+    edgeFlags(topology, work.normals, pointWeldMap, flags);
 
     shaderDomainList(materialIds);
 

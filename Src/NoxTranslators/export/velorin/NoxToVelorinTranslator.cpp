@@ -1,23 +1,17 @@
 // The document frame, the object blocks and the scene tree.
 #include "NoxToVelorinTranslator.h"
 
+#include "VelorinMeshWork.h"
 #include "VelorinText.h"
 
 #include "NoxMaterial.h"
 
-#include <charconv>
+#include <cstdio>
 
-namespace {
 
-// Text gathered before a write to the file.
-constexpr std::size_t kTextBlock = 1 << 20;
-
-} // namespace
-
-NoxToVelorinTranslator::NoxToVelorinTranslator()
+NoxToVelorinTranslator::NoxToVelorinTranslator() : m_text(new char[kTextBlock])
 {
     useFaceSetWithUVs = true;
-    m_text.reserve(kTextBlock);
 }
 
 NoxToVelorinTranslator::~NoxToVelorinTranslator() = default;
@@ -26,39 +20,15 @@ NoxToVelorinTranslator::~NoxToVelorinTranslator() = default;
 
 void NoxToVelorinTranslator::flushText()
 {
-    if (!m_text.empty() && isOpen())
-        writeString(int(m_text.size()), m_text.data());
-    m_text.clear();
+    if (m_used > 0 && isOpen())
+        writeString(int(m_used), m_text.get());
+    m_used = 0;
 }
 
-void NoxToVelorinTranslator::putNumber(int v)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    put(buf, std::size_t(r.ptr - buf));
-}
-
-void NoxToVelorinTranslator::putFloatNumber(float v)
-{
-    char buf[40];
-    put(buf, IlvoFile::formatFloat(v, buf, 32));
-}
-
-bool NoxToVelorinTranslator::writeFloat(float v)
-{
-    if (!isOpen())
-        return false;
-    putFloatNumber(v);
-    return true;
-}
-
-bool NoxToVelorinTranslator::writeInt(int v)
-{
-    if (!isOpen())
-        return false;
-    putNumber(v);
-    return true;
-}
+const char NoxToVelorinTranslator::kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 void NoxToVelorinTranslator::putQuoted(const char* key, const std::string& text)
 {
@@ -86,8 +56,11 @@ std::FILE* NoxToVelorinTranslator::openFile(const char* name, const char* ext, c
     std::FILE* f = NoxToGenericTranslator::openFile(name, ext, dir.data(), mode, true);
     if (!f)
         return nullptr;
+    // The text goes out in blocks of kTextBlock bytes of our own: a stream
+    // buffer would only copy them once more. Nothing has been written yet.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     m_outputDir = dir.data();
-    m_text.clear();
+    m_used = 0;
     put("QVL {\n");
     put("asci 1\n");
     put("vs \"1.0\"\n");
@@ -119,7 +92,7 @@ void NoxToVelorinTranslator::closeFile()
         put("}\n}\n}\n}\n");
         flushText();
     }
-    m_text.clear();
+    m_used = 0;
     NoxToGenericTranslator::closeFile();
 }
 

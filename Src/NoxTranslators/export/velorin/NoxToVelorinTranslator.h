@@ -20,7 +20,9 @@
 
 #include "NoxFaceSetTopology.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,9 +56,22 @@ public:
     const std::string& getOutputDirectory() const { return m_outputDir; }
 
     // Numbers of the format: "%g"-style floats (the shortest text that reads
-    // back the same) and "%d" integers, with no separator.
-    virtual bool writeFloat(float v);
-    virtual bool writeInt(int v);
+    // back the same) and "%d" integers, with no separator. Final, so that the
+    // writer's own calls compile to the inline forms.
+    virtual bool writeFloat(float v) final
+    {
+        if (!isOpen())
+            return false;
+        putFloatNumber(v);
+        return true;
+    }
+    virtual bool writeInt(int v) final
+    {
+        if (!isOpen())
+            return false;
+        putNumber(v);
+        return true;
+    }
 
     // Scene tree and objects.
     bool beginGroup(int numChildren, const char* name) override;
@@ -131,8 +146,9 @@ private:
 
     // Geometry parts (NoxToVelorinGeometry.cpp).
     void writePosition(const float* xyz);
-    void writeEdge(const char* key, int a, int b);
-    void writeCornerList(const char* key, const int* values, std::size_t n);
+    // key (a literal of five characters with its blank), "a,b", "\n".
+    void writeEdge(const char (&key)[6], int a, int b);
+    void writeCornerList(const char (&key)[6], const int* values, std::size_t n);
     void writeDomainEntries(const PyxArray<int>& materialDomainIds);
     // Flags 4 (sharp or open) and 0 of every edge of the face set, by the
     // angle of its two faces, or by the creases of the open smoothing shape.
@@ -141,12 +157,20 @@ private:
     void closeObject();
     void endSubdivision();
 
-    // Output: text gathers here and goes to the file in large writes.
+    // Output: text gathers in a block of kTextBlock bytes and goes to the
+    // file in large writes; short literals are copied inline.
+    static constexpr std::size_t kTextBlock = 1 << 20;
     void put(const char* s, std::size_t n)
     {
-        if (m_text.size() + n > m_text.capacity())
+        if (n > kTextBlock - m_used) {
             flushText();
-        m_text.append(s, n);
+            if (n > kTextBlock) {
+                writeString(int(n), s);
+                return;
+            }
+        }
+        std::memcpy(m_text.get() + m_used, s, n);
+        m_used += n;
     }
     template <std::size_t N>
     void put(const char (&s)[N])
@@ -154,12 +178,51 @@ private:
         put(s, N - 1);
     }
     void put(const std::string& s) { put(s.data(), s.size()); }
-    void putNumber(int v);
-    void putFloatNumber(float v);
+    // Room for n more bytes at the end of the block.
+    char* room(std::size_t n)
+    {
+        if (n > kTextBlock - m_used)
+            flushText();
+        return m_text.get() + m_used;
+    }
+    void putNumber(int v)
+    {
+        char* at = room(16);
+        std::uint32_t u = std::uint32_t(v);
+        if (v < 0) {
+            *at++ = '-';
+            ++m_used;
+            u = 0u - u;
+        }
+        // Digits two at a time from the end, then moved into place.
+        char digits[12];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        while (u >= 100) {
+            const std::uint32_t pair = (u % 100) * 2;
+            u /= 100;
+            *--p = kDigitPairs[pair + 1];
+            *--p = kDigitPairs[pair];
+        }
+        if (u >= 10) {
+            *--p = kDigitPairs[u * 2 + 1];
+            *--p = kDigitPairs[u * 2];
+        } else {
+            *--p = char('0' + u);
+        }
+        const std::size_t n = std::size_t(end - p);
+        std::memcpy(at, p, n);
+        m_used += n;
+    }
+    void putFloatNumber(float v) { m_used += IlvoFile::formatFloat(v, room(32), 32); }
+    static const char kDigitPairs[201];
     // key, blank, the quoted text, "\n".
     void putQuoted(const char* key, const std::string& text);
     void flushText();
 
+    // The work arrays of faceSetWithUVs, kept from one face set to the next.
+    struct MeshWork;
+    std::unique_ptr<MeshWork> m_work;
     bool m_inSubdivision = false;
     int m_subdivisionRange = 0;
     PyxArray<NoxEdgeData> m_creasedEdges;
@@ -182,5 +245,6 @@ private:
     bool m_materialOpen = false;
     // Images already saved as bitmaps in this export.
     std::set<int> m_savedImages;
-    std::string m_text;
+    std::unique_ptr<char[]> m_text;
+    std::size_t m_used = 0;
 };
