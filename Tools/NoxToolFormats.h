@@ -15,20 +15,21 @@ class NoxWriteAction;
 struct NoxToolOptions {
     // Command-line flags given to convert ("--clear-text", "--vrml1", ...).
     std::vector<std::string> flags;
-    // The output file of convert as given: the exporter writes into a
-    // private folder first, and names it by where it will end up.
-    std::string target;
     // Progress callbacks to register with a reader (null when nobody watches).
     void (*progressInit)(int) = nullptr;
     bool (*progressUpdate)(int) = nullptr;
     void (*progressStop)() = nullptr;
+
+    // Files the reader drew on beside the input (material libraries, ...),
+    // filled by the reader: a conversion never writes over them.
+    mutable std::vector<std::string> inputFiles;
 
     bool has(const char* flag) const;
 };
 
 struct NoxToolFormat {
     const char* name;                   // shown by `nox formats`
-    std::vector<const char*> extensions; // lower case, with the dot; the first is the usual one
+    std::vector<const char*> extensions; // lower case, with the dot
     // Reads path into scene; false with the reader's message. carry, when
     // given, receives what the file holds for the export traversal (view,
     // grid textures). Null when the tool does not read the format.

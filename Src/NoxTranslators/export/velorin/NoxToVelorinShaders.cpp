@@ -196,10 +196,21 @@ bool NoxToVelorinTranslator::findImage(int numTextures, const int* textureIds, b
                     NoxSdkLog::out("image %d: cannot be saved as %s%s\n", image->getId(), m_outputDir.c_str(),
                                    name.c_str());
             }
-            absolutePath = (m_savedImageDirSet ? m_savedImageDir : m_outputDir) + name;
+            std::string folder = getPath().toUtf8();
+            if (folder.empty())
+                folder = m_outputDir;
+            else if (folder.back() != '/' && folder.back() != '\\')
+                folder += '/';
+            absolutePath = folder + name;
         }
     }
     relativePath = velorin::fileNameOf(absolutePath);
+    return true;
+}
+
+bool NoxToVelorinTranslator::setPath(KString path)
+{
+    NoxToGenericTranslator::setPath(std::move(path));
     return true;
 }
 

@@ -48,11 +48,11 @@ public:
     // Writes the shader and tree sections, then closes the file.
     void closeFile() override;
 
-    // The directory that saved bitmaps are named under in the file, when
-    // the file is written in one place and then moved to another (the host
-    // tool writes into a private folder first): by default the output
-    // directory. It ends with its separator, or is empty.
-    void setSavedImageDirectory(const std::string& dir) { m_savedImageDir = dir; m_savedImageDirSet = true; }
+    // The folder the file will be read from when it is written somewhere
+    // else first and moved (the host tool writes into a private folder):
+    // saved bitmaps are named under it. Without one, under the output
+    // directory. True.
+    bool setPath(KString path) override;
     const std::string& getOutputDirectory() const { return m_outputDir; }
 
     // Numbers of the format: "%g"-style floats (the shortest text that reads
@@ -236,8 +236,6 @@ private:
     std::string m_shapeName;
     std::string m_shaderName;
     std::string m_outputDir;
-    std::string m_savedImageDir;
-    bool m_savedImageDirSet = false;
     int m_objectCounter = 0;
     std::string m_objectName;
     bool m_objectOpen = false;

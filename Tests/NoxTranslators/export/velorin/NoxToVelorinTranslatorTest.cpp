@@ -781,7 +781,7 @@ TEST_F(Velorin, BitmapSavedAsJpegBesideTheFile)
     const float white[4] = {1, 1, 1, 1};
     const int ids[1] = {t->getId()};
     NoxToVelorinTranslator& w = open();
-    w.setSavedImageDirectory("/final/place/");
+    EXPECT_TRUE(w.setPath(KString::fromUtf8("/final/place")));
     w.materialItem(0, "A", white, white, white, 0, 0, 1, ids);
     w.materialItem(1, "B", white, white, white, 0, 0, 1, ids);
     close();
