@@ -87,7 +87,7 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
             const int b = idx[std::size_t(c + 1 < to ? c + 1 : from)];
             if (a == b)
                 continue;
-            half.emplace_back(a, b);
+            half.push_back({a < b ? a : b, a < b ? b : a});
             side.push_back(f << 1 | (a > b ? 1 : 0));
             ++m_faceEdgeStarts[std::size_t(f) + 1];
         }
@@ -102,15 +102,15 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
     std::vector<int>& bucketStart = m_bucketStart;
     bucketStart.assign(std::size_t(points) + 1, 0);
     for (const NoxEdgeData& e : half)
-        ++bucketStart[std::size_t(e.getFirst()) + 1];
+        ++bucketStart[std::size_t(e.v0) + 1];
     for (int i = 0; i < points; ++i)
         bucketStart[std::size_t(i) + 1] += bucketStart[std::size_t(i)];
     std::vector<int>& order = m_order;
     order.resize(n);
     m_at.assign(bucketStart.begin(), bucketStart.end() - 1);
     for (std::size_t h = 0; h < n; ++h)
-        order[std::size_t(m_at[std::size_t(half[h].getFirst())]++)] = int(h);
-    auto bySecond = [&](int a, int b) { return half[std::size_t(a)].getSecond() < half[std::size_t(b)].getSecond(); };
+        order[std::size_t(m_at[std::size_t(half[h].v0)]++)] = int(h);
+    auto bySecond = [&](int a, int b) { return half[std::size_t(a)].v1 < half[std::size_t(b)].v1; };
     for (int i = 0; i < points; ++i) {
         const auto first = order.begin() + bucketStart[std::size_t(i)];
         const auto last = order.begin() + bucketStart[std::size_t(i) + 1];

@@ -1,43 +1,17 @@
 // Topology caches of a face set: its edges with the faces around them, and
 // one normal per face.
 //
-// Choices of the stand-in: an edge is an unordered pair of point indices kept
-// smallest first; the edge list is in ascending NoxEdgeData::comp order; a
+// Choices of the stand-in: the edges of these tables have their smaller
+// point first (v0 < v1) and come in ascending NoxEdgeData::comp order; a
 // face's normal is that of its first loop (Newell's sum, made unit length).
 #pragma once
 
+#include "NoxEdges.h"
 #include "NoxFaceSetData.h"
 #include "PyxArray.h"
 #include "Vector3f.h"
 
 #include <vector>
-
-class NoxEdgeData {
-public:
-    NoxEdgeData() = default;
-    NoxEdgeData(int a, int b) { set(a, b); }
-    void set(int a, int b)
-    {
-        m_first = a < b ? a : b;
-        m_second = a < b ? b : a;
-    }
-    int getFirst() const { return m_first; }
-    int getSecond() const { return m_second; }
-    // By first point, then by second: -1, 0 or 1.
-    static int comp(const NoxEdgeData& a, const NoxEdgeData& b)
-    {
-        if (a.m_first != b.m_first)
-            return a.m_first < b.m_first ? -1 : 1;
-        if (a.m_second != b.m_second)
-            return a.m_second < b.m_second ? -1 : 1;
-        return 0;
-    }
-    bool operator==(const NoxEdgeData&) const = default;
-
-private:
-    int m_first = 0;
-    int m_second = 0;
-};
 
 class NoxFaceNormalsCacheData {
 public:

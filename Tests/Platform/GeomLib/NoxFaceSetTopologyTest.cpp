@@ -23,8 +23,8 @@ std::string edgeTable(const NoxFaceSetTopologyCacheData& t)
 {
     std::string s;
     for (int e = 0; e < t.getEdges().getSize(); ++e) {
-        s += std::to_string(t.getEdges()[std::size_t(e)].getFirst()) + "," +
-             std::to_string(t.getEdges()[std::size_t(e)].getSecond()) + ":";
+        s += std::to_string(t.getEdges()[std::size_t(e)].v0) + "," +
+             std::to_string(t.getEdges()[std::size_t(e)].v1) + ":";
         for (int k = t.getEdgeFaceStarts()[std::size_t(e)]; k < t.getEdgeFaceStarts()[std::size_t(e) + 1]; ++k) {
             const int v = t.getEdgeFaces()[std::size_t(k)];
             s += std::to_string(v >> 1) + ((v & 1) ? "r" : "") + " ";

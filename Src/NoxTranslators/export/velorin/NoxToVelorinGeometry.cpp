@@ -117,6 +117,7 @@ bool NoxToVelorinTranslator::plSet(int numPoints, const float* xyz, int numOffse
     put("}\n");
     put("}\n");
     put("}\n");
+    m_objectHasGeometry = true;
     return true;
 }
 
@@ -150,6 +151,7 @@ bool NoxToVelorinTranslator::triangles(int numPoints, const float* xyz, int numV
         writeCornerList("Pgon ", p, 3);
     }
     put("}\n");
+    m_objectHasGeometry = true;
     return true;
 }
 
@@ -187,6 +189,7 @@ bool NoxToVelorinTranslator::faceSet(int numPoints, const float* xyz, int, const
         writeCornerList("Pgon ", indices + from, std::size_t(to - from));
     }
     put("}\n");
+    m_objectHasGeometry = true;
     return true;
 }
 
@@ -249,11 +252,11 @@ void NoxToVelorinTranslator::edgeFlags(const NoxFaceSetTopologyCacheData& topolo
                 creases.push_back(e);
                 continue;
             }
-            const int a = e.getFirst(), b = e.getSecond();
+            const int a = e.v0, b = e.v1;
             // A crease outside the weld map names no point of this face set.
             if (a < 0 || b < 0 || a >= pointWeldMap.getSize() || b >= pointWeldMap.getSize())
                 continue;
-            creases.emplace_back(pointWeldMap[std::size_t(a)], pointWeldMap[std::size_t(b)]);
+            creases.push_back({pointWeldMap[std::size_t(a)], pointWeldMap[std::size_t(b)]});
         }
         std::sort(creases.begin(), creases.end(),
                   [](const NoxEdgeData& x, const NoxEdgeData& y) { return NoxEdgeData::comp(x, y) < 0; });
@@ -386,7 +389,7 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
     if (!edges.empty()) {
         put("Edgs {\n");
         for (std::size_t e = 0; e < edges.size(); ++e) {
-            writeEdge("Edge ", edges[e].getFirst(), edges[e].getSecond());
+            writeEdge("Edge ", edges[e].v0, edges[e].v1);
             put("Flag ");
             writeInt(flags[e]);
             put("\n");
@@ -411,6 +414,7 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
     }
     put("}\n");
     put("}\n");
+    m_objectHasGeometry = true;
     return true;
 }
 
@@ -438,6 +442,6 @@ bool NoxToVelorinTranslator::setSmoothCreasedEdges(int n, const int* edges)
     m_creasedEdges.clear();
     m_creasedEdges.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
-        m_creasedEdges.add(NoxEdgeData(edges[2 * std::size_t(i)], edges[2 * std::size_t(i) + 1]));
+        m_creasedEdges.add({edges[2 * std::size_t(i)], edges[2 * std::size_t(i) + 1]});
     return false;
 }

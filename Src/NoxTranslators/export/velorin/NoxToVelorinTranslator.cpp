@@ -5,6 +5,7 @@
 #include "VelorinText.h"
 
 #include "NoxMaterial.h"
+#include "NoxServices.h"
 
 #include <cstdio>
 
@@ -131,6 +132,7 @@ bool NoxToVelorinTranslator::beginShape(bool visible, const char* name)
     if (!visible)
         m_treeLines.push_back("Cloa 0\n");
     m_objectOpen = true;
+    m_objectHasGeometry = false;
     put("vmda {\n");
     putQuoted("nm", m_objectName);
     put("fidl 0\n");
@@ -168,6 +170,11 @@ void NoxToVelorinTranslator::closeObject()
     if (!m_objectOpen)
         return;
     m_objectOpen = false;
+    // NURBS curves and B-reps without a tessellation reach this format as
+    // nothing at all.
+    if (!m_objectHasGeometry)
+        NoxSdkLog::out("NoxToVelorinTranslator: shape %s has no geometry this format takes; its object is empty\n",
+                       m_shapeName.c_str());
     m_treeLines.push_back("inpr {\n");
     m_treeLines.push_back(velorin::quotedLine("shnm", m_shaderName));
     m_treeLines.push_back(velorin::quotedLine("nm", m_shapeName));

@@ -16,6 +16,7 @@
 // one process write what two processes would.
 #pragma once
 
+#include "NoxExport.h"
 #include "native_export/NoxToGenericTranslator.h"
 
 #include "NoxFaceSetTopology.h"
@@ -27,7 +28,7 @@
 #include <string>
 #include <vector>
 
-class NoxToVelorinTranslator : public NoxToGenericTranslator {
+class NOX_EXPORT NoxToVelorinTranslator : public NoxToGenericTranslator {
 public:
     // Finished lines, each ended by its own "\n", written in order.
     using LineList = std::vector<std::string>;
@@ -239,6 +240,8 @@ private:
     int m_objectCounter = 0;
     std::string m_objectName;
     bool m_objectOpen = false;
+    // Some geometry went into the open object.
+    bool m_objectHasGeometry = false;
     // A material block is open until its closing displacementItem.
     bool m_materialOpen = false;
     // Images already saved as bitmaps in this export.

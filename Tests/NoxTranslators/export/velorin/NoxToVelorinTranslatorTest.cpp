@@ -9,8 +9,7 @@
 #include "../ExternalTool.h"
 #include "../../native_export/FaceSetExportTestUtil.h"
 
-#include "export/velorin/VelorinText.h"
-
+#include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
 #include "NoxSdkImage.h"
 #include "NoxServices.h"
@@ -716,6 +715,43 @@ TEST_F(Velorin, SubdivisionState)
     EXPECT_EQ(sharp, (std::vector<std::string>{"0,1", "1,3", "6,7"}));
 }
 
+// A Catmull-Clark shape through the traversal: one object holding its cage's
+// mesh with the subdivision keys, the cage's marked edges as creases, and one
+// tree entry (the cage is a control primitive, not an object of its own).
+TEST_F(Velorin, CatmullClarkThroughTheTraversal)
+{
+    NoxSceneGraph scene;
+    AutoRefUnref<NoxCatmullClarkShape> cc(new NoxCatmullClarkShape);
+    cc->setName(u"Smooth");
+    cc->setRange(2);
+    scene.getRoot()->addChild(cc.get());
+    cc->_addChild(named(noxtest::shapeOf(noxtest::unitCube()), u"Cage").get());
+    // The cage's edges in the order of NoxEdges: the first quad, 0,2,3,1,
+    // gives 0-2, 2-3, 3-1 and 1-0 first.
+    PyxBoolArray marked(12);
+    marked.set(0, true);
+    marked.set(2, true);
+    cc->setEdgeFlags(marked);
+    file = dir / "cc.vls";
+    ASSERT_TRUE(velotest::exportScene(scene, file));
+    const VelorinParse p = parseVelorin(noxtest::readFileBytes(file));
+    ASSERT_TRUE(p.ok) << p.error;
+    const velotest::Summary s = velotest::summarise(p.root);
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(s.tree, "inpr Smooth\n");
+    EXPECT_EQ(s.objects, 1);
+    const VelorinNode* mesh = geometryOf(p.root)->child("Pmsh");
+    ASSERT_NE(mesh, nullptr) << noxtest::dumpVelorin(p.root);
+    EXPECT_EQ(mesh->child("subt")->value(), "1667331181");
+    EXPECT_EQ(mesh->child("subl")->value(), "2");
+    std::vector<std::string> sharp;
+    const auto& e = mesh->child("Edgs")->children;
+    for (std::size_t k = 0; k + 1 < e.size(); k += 2)
+        if (e[k + 1].value() == "4")
+            sharp.push_back(e[k].value());
+    EXPECT_EQ(sharp, (std::vector<std::string>{"0,2", "1,3"}));
+}
+
 // ---------------------------------------------------------------------------
 // Shaders
 
@@ -745,14 +781,18 @@ TEST_F(Velorin, TexturePathsAndFormats)
 {
     struct Row {
         const char* path;
+        const char* written;  // as the Apth value shows it
         const char* relative;
         const char* format;
     };
     const Row rows[] = {
-        {"C:\\maps\\wood.JPG", "wood.JPG", "Ffmt JPEG\n"}, {"/maps/a.b/stone.tiff", "stone.tiff", "Ffmt TIFF\n"},
-        {"mixed/dir\\x.Gif", "x.Gif", "Ffmt GIFf\n"},    {"plain.png", "plain.png", "Ffmt IGNP\n"},
-        {"/m/pic.bmp", "pic.bmp", "Ffmt ANIB\n"},         {"/m/noext", "noext", nullptr},
-        {"/m.d/raw.exr", "raw.exr", nullptr},
+        {"C:\\maps\\wood.JPG", "C:\\\\maps\\\\wood.JPG", "wood.JPG", "Ffmt JPEG\n"},
+        {"/maps/a.b/stone.tiff", "/maps/a.b/stone.tiff", "stone.tiff", "Ffmt TIFF\n"},
+        {"mixed/dir\\x.Gif", "mixed/dir\\\\x.Gif", "x.Gif", "Ffmt GIFf\n"},
+        {"plain.png", "plain.png", "plain.png", "Ffmt IGNP\n"},
+        {"/m/pic.bmp", "/m/pic.bmp", "pic.bmp", "Ffmt ANIB\n"},
+        {"/m/noext", "/m/noext", "noext", nullptr},
+        {"/m.d/\"raw\".exr", "/m.d/\\\"raw\\\".exr", "\\\"raw\\\".exr", nullptr},
     };
     for (const Row& r : rows) {
         NoxSDK::resetGlobals();
@@ -764,7 +804,7 @@ TEST_F(Velorin, TexturePathsAndFormats)
         const auto& lines = w.getShaderLines();
         const auto rpth = std::find(lines.begin(), lines.end(), "Rpth \"" + std::string(r.relative) + "\"\n");
         ASSERT_NE(rpth, lines.end()) << r.path;
-        EXPECT_EQ(*(rpth - 1), "Apth " + velorin::quoted(r.path) + "\n");
+        EXPECT_EQ(*(rpth - 1), "Apth \"" + std::string(r.written) + "\"\n");
         EXPECT_EQ(*(rpth + 1), r.format ? r.format : "MInf {\n") << r.path;
         // A red colour does not multiply the map.
         EXPECT_EQ(std::find(lines.begin(), lines.end(), "smul {\n"), lines.end());
