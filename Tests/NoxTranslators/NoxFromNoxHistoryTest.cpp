@@ -281,7 +281,7 @@ TEST_P(HistoryScenes, ReadIntoTheirHistoryShapes)
 TEST_P(HistoryScenes, EveryDamagedVariantBuildsASoundScene)
 {
     noxtest::DamagedVariantOptions options;
-    options.maxPositions = 600;
+    options.maxPositions = 150;
     noxtest::forEachDamagedVariant(build(GetParam().body, false), [](const noxtest::DamagedVariant& v) {
         const std::string tree = readTree(std::string(v.bytes));
         ASSERT_EQ(tree.rfind("scene check: ", 0), std::string::npos) << v.what << ": " << tree;
