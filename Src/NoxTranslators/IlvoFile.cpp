@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <climits>
 #include <cmath>
+#include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,71 +32,93 @@ bool isBlank(int c)
 
 IlvoFile::IlvoFile() = default;
 
-// "%g" itself (six digits) when that is exact, otherwise up to nine digits.
+// "%g" itself (six digits) when that is exact, otherwise the fewest digits up
+// to nine that read back exactly, in "%g" style.
 //
-// The text is the "%.Pg" rendering of the shortest digits that read back as
-// v, with P = max(6, their count): for a normal float a correctly rounded
-// P-digit text reads back exactly when P is at least that count (float
-// spacing is finer than six-digit spacing), and with P equal to it the two
-// texts agree. The shortest digits come from one to_chars call instead of up
-// to four formatting and parsing rounds; subnormals, whose spacing is
-// coarser, and non-finite values take the rounds.
+// The shortest digits that read back, S with d digits, are also what "%.Pg"
+// prints for P = max(6, d): with d >= 6 the closest P-digit decimal is S (it
+// reads back, and S is the closest of those); with d < 6 the float lies
+// within half a float step of S, less than half a step of six digits. So the
+// digits come from one shortest conversion and are laid out as "%g" lays
+// them out, instead of printing and reading back up to four times.
 std::size_t IlvoFile::formatFloat(float v, char* buf, std::size_t cap)
 {
-    constexpr float kSmallestNormal = 1.17549435e-38f;
-    if (cap >= 32 && std::isfinite(v) && (v == 0 || std::fabs(v) >= kSmallestNormal)) {
-        char sci[32];
-        const char* const end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
-        const char* p = sci;
-        char* o = buf;
-        if (*p == '-')
-            *o++ = *p++;
-        char digits[16];
-        int k = 0;
-        digits[k++] = *p++;
-        if (*p == '.')
-            for (++p; *p != 'e'; ++p)
-                digits[k++] = *p;
+    if (!std::isfinite(v) || cap < 32) {
+        auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, 6);
+        return std::size_t(r.ptr - buf);
+    }
+    // Subnormal floats are spaced more coarsely than six digits: there the
+    // short form is not what "%g" prints, and printing and reading back
+    // decides, as everywhere before.
+    if (v != 0 && std::fabs(v) < FLT_MIN) {
+        for (int prec = 6;; ++prec) {
+            auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
+            float back = 0;
+            std::from_chars(buf, r.ptr, back);
+            if (prec == 9 || back == v)
+                return std::size_t(r.ptr - buf);
+        }
+    }
+    // d.ddde[+-]XX: the digits and the decimal exponent.
+    char sci[32];
+    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    char* out = buf;
+    if (*p == '-')
+        *out++ = *p++;
+    char digits[12];
+    int d = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[d++] = *p;
+    int exp = 0;
+    if (p < r.ptr) {
         ++p;
-        const bool negative = *p++ == '-';
-        int x = 0;
-        while (p < end)
-            x = x * 10 + (*p++ - '0');
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        for (; p < r.ptr; ++p)
+            exp = exp * 10 + (*p - '0');
         if (negative)
-            x = -x;
-        // "%g" switches to an exponent outside [-4, P); it renders the
-        // exponent as to_chars does.
-        if (x < -4 || x >= std::max(k, 6)) {
-            const std::size_t n = std::size_t(end - sci);
-            std::memcpy(buf, sci, n);
-            return n;
-        }
-        if (x < 0) {
-            *o++ = '0';
-            *o++ = '.';
-            for (int i = -1; i > x; --i)
-                *o++ = '0';
-            for (int i = 0; i < k; ++i)
-                *o++ = digits[i];
-        } else {
-            for (int i = 0; i <= x; ++i)
-                *o++ = i < k ? digits[i] : '0';
-            if (k > x + 1) {
-                *o++ = '.';
-                for (int i = x + 1; i < k; ++i)
-                    *o++ = digits[i];
-            }
-        }
-        return std::size_t(o - buf);
+            exp = -exp;
     }
-    for (int prec = 6; prec <= 9; ++prec) {
-        auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
-        float back = 0;
-        auto p = std::from_chars(buf, r.ptr, back);
-        if (prec == 9 || (p.ec == std::errc() && (back == v || (v != v && back != back))))
-            return std::size_t(r.ptr - buf);
+    if (d == 1 && digits[0] == '0') { // zero: "%g" prints "0" (or "-0")
+        *out++ = '0';
+        return std::size_t(out - buf);
     }
-    return 0;
+    const int precision = d > 6 ? d : 6;
+    if (exp < -4 || exp >= precision) {
+        *out++ = digits[0];
+        if (d > 1) {
+            *out++ = '.';
+            for (int i = 1; i < d; ++i)
+                *out++ = digits[i];
+        }
+        *out++ = 'e';
+        *out++ = exp < 0 ? '-' : '+';
+        const int e = exp < 0 ? -exp : exp;
+        if (e >= 100)
+            *out++ = char('0' + e / 100);
+        *out++ = char('0' + e / 10 % 10);
+        *out++ = char('0' + e % 10);
+    } else if (exp < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exp; --i)
+            *out++ = '0';
+        for (int i = 0; i < d; ++i)
+            *out++ = digits[i];
+    } else {
+        // exp + 1 digits before the point, padded with zeros when S is short.
+        for (int i = 0; i <= exp; ++i)
+            *out++ = i < d ? digits[i] : '0';
+        if (d > exp + 1) {
+            *out++ = '.';
+            for (int i = exp + 1; i < d; ++i)
+                *out++ = digits[i];
+        }
+    }
+    return std::size_t(out - buf);
 }
 
 IlvoFile::~IlvoFile()
@@ -470,7 +493,8 @@ bool IlvoFile::printText(const char* s, std::size_t n)
     // A failed text write is as lost as a binary one: it latches too.
     if (!m_file || m_hasError)
         return writeCheck(false);
-    const std::size_t w = std::fwrite(s, 1, n, m_file);
+    // One writer owns the file: no lock per token.
+    const std::size_t w = fwrite_unlocked(s, 1, n, m_file);
     m_pos += std::int64_t(w);
     return writeCheck(w == n && n > 0);
 }
