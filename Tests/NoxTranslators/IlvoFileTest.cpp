@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <climits>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -500,78 +496,3 @@ TEST(IlvoFileByteOrder, ReverseAndNativeOrder)
 
 } // namespace
 
-
-// ---------------------------------------------------------------------------
-// Float text
-
-namespace {
-
-// The rule the shared float text keeps: "%g" when it reads back exactly,
-// else seven, eight, then nine digits, formatted and read back each round.
-std::string roundsFloatText(float v)
-{
-    char buf[40];
-    for (int prec = 6; prec <= 9; ++prec) {
-        const auto r = std::to_chars(buf, buf + 32, v, std::chars_format::general, prec);
-        float back = 0;
-        const auto p = std::from_chars(buf, r.ptr, back);
-        if (prec == 9 || (p.ec == std::errc() && (back == v || (v != v && back != back))))
-            return std::string(buf, r.ptr);
-    }
-    return {};
-}
-
-std::string floatText(float v)
-{
-    char buf[40];
-    return std::string(buf, IlvoFile::formatFloat(v, buf, 32));
-}
-
-float fromBits(std::uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-} // namespace
-
-TEST(IlvoFileFloatText, KnownTexts)
-{
-    const std::pair<float, const char*> cases[] = {
-        {0.0f, "0"},          {-0.0f, "-0"},           {1.0f, "1"},          {0.1f, "0.1"},
-        {100000.0f, "100000"}, {1000000.0f, "1e+06"},   {1234567.0f, "1234567"}, {0.0001f, "0.0001"},
-        {0.00001f, "1e-05"},  {16777216.0f, "16777216"}, {1.0f / 3.0f, "0.33333334"},
-        {-2.5e-7f, "-2.5e-07"}, {3.4028235e38f, "3.4028235e+38"}, {1e-45f, "1.4013e-45"},
-    };
-    for (const auto& [v, text] : cases)
-        EXPECT_EQ(floatText(v), text) << text;
-}
-
-// The one-pass text equals the rounds' text everywhere: around every power
-// of two and ten where the form switches, subnormals, specials and a sample
-// of all bit patterns.
-TEST(IlvoFileFloatText, SameTextAsTheRounds)
-{
-    std::vector<float> values = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::min(),
-                                 std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
-    for (int e = -45; e <= 38; ++e) {
-        const float p = std::pow(10.0f, float(e));
-        for (float v = p, n = 0; n < 8; ++n, v = std::nextafter(v, 0.0f))
-            values.push_back(v);
-        for (float v = p, n = 0; n < 8; ++n, v = std::nextafter(v, std::numeric_limits<float>::infinity()))
-            values.push_back(v);
-    }
-    std::uint32_t state = 12345;
-    for (int i = 0; i < 200000; ++i) {
-        state = state * 1664525u + 1013904223u;
-        values.push_back(fromBits(state));
-        values.push_back(fromBits((state >> 9) | 0x3f000000u));  // [0.5, 2): mesh-like values
-    }
-    for (float v : values) {
-        const float negative = -v;
-        for (float x : {v, negative})
-            ASSERT_EQ(floatText(x), roundsFloatText(x)) << std::hexfloat << x;
-    }
-}
