@@ -1,6 +1,7 @@
 // The host's image writer (NoxSdkGlobals::getImageObj): takes pixels, then
 // saves them as an image file. The stand-in writes PNG files with libpng and
-// TIFF files (8 or 16 bits a sample) with libtiff.
+// JPEG files with libjpeg, and TIFF files (8 or 16 bits a sample) with
+// libtiff.
 #pragma once
 
 #include "KString.h"
@@ -25,11 +26,14 @@ public:
     void setBitsPerSample(int bits);
 
     // Writes the pixels as the file name, upside down when flip, then
-    // forgets them: PNG or TIFF, by the type or, under type 0, by the
-    // name's extension (".png", ".tif", ".tiff"). False, and no file, for
-    // another type or extension, no pixels, a packing outside 1 to 4, 16-bit
-    // samples in a PNG or not filling whole samples, or a file that cannot be
-    // written (a partly written file is removed).
+    // forgets them. The stand-in writes PNG, JPEG and TIFF (type 0: by a
+    // ".png", ".jpg", ".jpeg", ".tif" or ".tiff" name); JPEG keeps no alpha,
+    // so grey and alpha is written grey and RGBA as RGB. 16-bit samples
+    // (packing 2 for 16-bit grey) go to TIFF only. False, and no file, for
+    // another type (or name under type 0), no pixels, a packing outside 1 to
+    // 4, 16-bit samples in another format or not filling whole pixels, a
+    // JPEG side past 65500 pixels, or a file that cannot be written (a
+    // partly written file is removed).
     bool saveFile(const KString& name, bool flip, int imageType);
 
     // Whether a file of that name exists (the query that keeps a texture
