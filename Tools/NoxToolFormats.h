@@ -15,6 +15,9 @@ class NoxWriteAction;
 struct NoxToolOptions {
     // Command-line flags given to convert ("--clear-text", "--vrml1", ...).
     std::vector<std::string> flags;
+    // Width and height of baked displacement maps ("--displacement-size N").
+    int displacementSize = 1024;
+    static constexpr int kMaxDisplacementSize = 8192;
     // Progress callbacks to register with a reader (null when nobody watches).
     void (*progressInit)(int) = nullptr;
     bool (*progressUpdate)(int) = nullptr;
