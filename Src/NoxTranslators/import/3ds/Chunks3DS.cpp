@@ -124,10 +124,8 @@ private:
         return true;
     }
 
-    bool need(const Chunk& c, std::uint64_t bytes)
-    {
-        return c.dataSize() >= bytes || fail("shorter than its content", c);
-    }
+    static bool has(const Chunk& c, std::uint64_t bytes) { return c.dataSize() >= bytes; }
+    bool need(const Chunk& c, std::uint64_t bytes) { return has(c, bytes) || fail("shorter than its content", c); }
 
     std::size_t open(std::uint16_t tag)
     {
@@ -169,6 +167,7 @@ private:
     bool named(const Chunk& c);
     bool namedChild(const Chunk& c);
     bool trimeshChild(const Chunk& c);
+    bool faceArray(const Chunk& c);
     bool faceChild(const Chunk& c);
     bool material(const Chunk& c);
     bool materialChild(const Chunk& c);
@@ -177,6 +176,7 @@ private:
     bool mapChild(const Chunk& c);
     bool kfChild(const Chunk& c);
     bool node(const Chunk& c);
+    bool nodeTree();
     bool nodeChild(const Chunk& c);
     bool track(const Chunk& c, std::uint64_t valueSize);
 
@@ -184,11 +184,19 @@ private:
     std::string* m_out;
     int m_depth = 0;
     std::size_t m_nodes = 0;
+    std::size_t m_kfNodes = 0; // nodes of the keyframer data being walked
     std::uint16_t m_faces = 0;       // of the face array being walked
     std::uint16_t m_nodeId = 0;      // of the node being walked
     std::uint16_t m_nodeParent = 0;  // likewise
-    std::unordered_map<std::uint16_t, int> m_depthById;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> m_links; // node id, parent id
     std::vector<unsigned char> m_scratch;
+
+public:
+    // Copying a mesh: its final point count, and the faces of its final face
+    // list that name a point past it.
+    std::uint32_t meshPoints = 0;
+    std::vector<bool> badFaces;
+    std::uint32_t droppedFaces = 0;
 };
 
 bool Walker::file()
@@ -198,7 +206,7 @@ bool Walker::file()
         return false;
     if (root.tag != LIB3DS_M3DMAGIC && root.tag != LIB3DS_MLIBMAGIC && root.tag != LIB3DS_CMAGIC)
         return fail("not a 3DS file", root);
-    return container(root, 0, &Walker::rootChild);
+    return container(root, 0, &Walker::rootChild) && nodeTree();
 }
 
 bool Walker::rootChild(const Chunk& c)
@@ -209,6 +217,7 @@ bool Walker::rootChild(const Chunk& c)
     case LIB3DS_MDATA:
         return container(c, 0, &Walker::mdataChild);
     case LIB3DS_KFDATA:
+        m_kfNodes = 0;
         return container(c, 0, &Walker::kfChild);
     case LIB3DS_MAT_ENTRY:
         return material(c);
@@ -271,7 +280,68 @@ bool Walker::trimesh(const Chunk& c, bool record)
             meshes.push_back({c.begin, std::uint32_t(c.end - c.begin)});
         return ok;
     }
-    return container(c, 0, &Walker::trimeshChild);
+    // lib3ds computes face normals from the points when it reads a face
+    // array: the points go first, and a face naming a point past them is
+    // given point 0 here and marked, so that the reader drops it.
+    std::string* out = m_out;
+    m_out = nullptr;
+    std::vector<Chunk> faceArrays;
+    std::uint64_t pos = c.data();
+    std::vector<Chunk> others;
+    while (c.end - pos >= kHeader) {
+        Chunk child;
+        if (!header(pos, c.end, child) || !trimeshChild(child))
+            return false;
+        if (child.tag == LIB3DS_FACE_ARRAY) {
+            faceArrays.push_back(child);
+        } else {
+            others.push_back(child);
+            if (child.tag == LIB3DS_POINT_ARRAY) {
+                unsigned char w[2];
+                readBytes(child.data(), w, 2);
+                meshPoints = le16(w);
+            }
+        }
+        pos = child.end;
+    }
+    m_out = out;
+    const std::size_t mark = open(c.tag);
+    for (const Chunk& child : others)
+        if (!trimeshChild(child))
+            return false;
+    for (const Chunk& child : faceArrays) {
+        unsigned char w[2];
+        readBytes(child.data(), w, 2);
+        if (meshPoints == 0) {
+            droppedFaces += le16(w); // no points: the face array is left out
+            badFaces.clear();
+            continue;
+        }
+        if (!trimeshChild(child))
+            return false;
+    }
+    close(mark);
+    return true;
+}
+
+bool Walker::faceArray(const Chunk& c)
+{
+    const std::size_t mark = open(c.tag);
+    const std::size_t at = m_out->size();
+    if (!copyRange(c.data(), c.data() + 2 + 8 * std::uint64_t(m_faces)))
+        return false;
+    badFaces.assign(m_faces, false);
+    unsigned char* face = reinterpret_cast<unsigned char*>(m_out->data() + at + 2);
+    for (std::size_t f = 0; f < m_faces; ++f, face += 8) {
+        if (le16(face) < meshPoints && le16(face + 2) < meshPoints && le16(face + 4) < meshPoints)
+            continue;
+        badFaces[f] = true;
+        std::memset(face, 0, 6);
+    }
+    if (!children(c, c.data() + 2 + 8 * std::uint64_t(m_faces), &Walker::faceChild))
+        return false;
+    close(mark);
+    return true;
 }
 
 bool Walker::trimeshChild(const Chunk& c)
@@ -285,7 +355,7 @@ bool Walker::trimeshChild(const Chunk& c)
             return false;
         readBytes(c.data(), w, 2);
         const std::uint64_t each = c.tag == LIB3DS_POINT_ARRAY ? 12 : c.tag == LIB3DS_TEX_VERTS ? 8 : 2;
-        return (need(c, 2 + each * le16(w)) || fail("count larger than its array", c)) && copy(c);
+        return (has(c, 2 + each * le16(w)) || fail("count larger than its array", c)) && copy(c);
     }
     case LIB3DS_MESH_MATRIX:
         return need(c, 48) && copy(c);
@@ -294,9 +364,11 @@ bool Walker::trimeshChild(const Chunk& c)
             return false;
         readBytes(c.data(), w, 2);
         m_faces = le16(w);
-        if (!need(c, 2 + 8 * std::uint64_t(m_faces)))
+        if (!has(c, 2 + 8 * std::uint64_t(m_faces)))
             return fail("face count larger than its array", c);
-        return container(c, 2 + 8 * std::uint64_t(m_faces), &Walker::faceChild);
+        if (!m_out)
+            return children(c, c.data() + 2 + 8 * std::uint64_t(m_faces), &Walker::faceChild);
+        return faceArray(c);
     }
     default:
         return true;
@@ -306,7 +378,7 @@ bool Walker::trimeshChild(const Chunk& c)
 bool Walker::faceChild(const Chunk& c)
 {
     if (c.tag == LIB3DS_SMOOTH_GROUP)
-        return (need(c, 4 * std::uint64_t(m_faces)) || fail("fewer smoothing groups than faces", c)) && copy(c);
+        return (has(c, 4 * std::uint64_t(m_faces)) || fail("fewer smoothing groups than faces", c)) && copy(c);
     if (c.tag != LIB3DS_MSH_MAT_GROUP)
         return true;
     std::size_t length = 0;
@@ -315,7 +387,7 @@ bool Walker::faceChild(const Chunk& c)
     unsigned char w[2];
     readBytes(c.data() + length, w, 2);
     const std::uint16_t count = le16(w);
-    if (!need(c, length + 2 + 2 * std::uint64_t(count)))
+    if (!has(c, length + 2 + 2 * std::uint64_t(count)))
         return fail("face count larger than its list", c);
     m_scratch.resize(2 * std::size_t(count));
     readBytes(c.data() + length + 2, m_scratch.data(), m_scratch.size());
@@ -404,22 +476,63 @@ bool Walker::node(const Chunk& c)
 {
     if (++m_nodes > kMaxNodes)
         return fail("one node more than a file can number", c);
-    m_nodeId = 0;
-    m_nodeParent = kNoParent;
+    // Without their chunks lib3ds numbers a node by its place in the
+    // keyframer data and gives it parent 0.
+    m_nodeId = std::uint16_t(m_kfNodes++);
+    m_nodeParent = 0;
     if (!container(c, 0, &Walker::nodeChild))
         return false;
-    // lib3ds hangs a node under the node of its parent id that it has read
-    // already; the depth is bounded over every node of that id.
-    int depth = 1;
-    if (m_nodeParent != kNoParent) {
-        auto it = m_depthById.find(m_nodeParent);
-        if (it != m_depthById.end())
-            depth = it->second + 1;
+    m_links.emplace_back(m_nodeId, m_nodeParent);
+    return true;
+}
+
+// lib3ds hangs every node under the node of its parent id, also one read
+// later, by recursion: a cycle of parent ids never ends it, a long chain
+// overflows its stack. The ids form a graph; its longest chain is bounded.
+bool Walker::nodeTree()
+{
+    std::unordered_map<std::uint16_t, std::vector<std::uint16_t>> parents;
+    for (const auto& [id, parent] : m_links)
+        if (parent != kNoParent)
+            parents[id].push_back(parent);
+    // Depth of each id: 0 unknown, -1 on the current path, else the chain.
+    std::unordered_map<std::uint16_t, int> depth;
+    struct Frame {
+        std::uint16_t id;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    Chunk where;
+    where.tag = LIB3DS_KFDATA;
+    for (const auto& link : m_links) {
+        if (depth[link.first] != 0)
+            continue;
+        stack.push_back({link.first, 0});
+        depth[link.first] = -1;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            auto it = parents.find(f.id);
+            if (it != parents.end() && f.next < it->second.size()) {
+                const std::uint16_t p = it->second[f.next++];
+                int& d = depth[p];
+                if (d == -1)
+                    return fail("node parent ids form a cycle", where);
+                if (d == 0) {
+                    d = -1;
+                    stack.push_back({p, 0});
+                }
+                continue;
+            }
+            int longest = 0;
+            if (it != parents.end())
+                for (std::uint16_t p : it->second)
+                    longest = std::max(longest, depth[p]);
+            depth[f.id] = longest + 1;
+            if (longest + 1 > kMaxNodeDepth)
+                return fail("node hierarchy too deep", where);
+            stack.pop_back();
+        }
     }
-    if (depth > kMaxNodeDepth)
-        return fail("node hierarchy too deep", c);
-    int& known = m_depthById[m_nodeId];
-    known = std::max(known, depth);
     return true;
 }
 
@@ -458,19 +571,29 @@ bool Walker::nodeChild(const Chunk& c)
     }
 }
 
-// Flags (2), two unknown longs (8), the key count (4), then per key at least
-// its frame (4), its flags (2) and its value.
+// Flags (2), two unknown longs (8), the key count (4), then per key its
+// frame (4), its flags (2), a float for each of the five spline settings its
+// flags name, and its value. Every key must lie inside the chunk: lib3ds
+// fails a track read past its end and then leaks the node it was reading.
 bool Walker::track(const Chunk& c, std::uint64_t valueSize)
 {
     if (!need(c, 14))
         return false;
-    unsigned char k[4];
+    unsigned char k[6];
     readBytes(c.data() + 10, k, 4);
     const std::int32_t keys = std::int32_t(le32(k));
     if (keys < 0 || keys > kMaxTrackKeys)
         return fail("key count out of range", c);
-    if (!need(c, 14 + std::uint64_t(keys) * (6 + valueSize)))
+    if (!has(c, 14 + std::uint64_t(keys) * (6 + valueSize)))
         return fail("key count larger than its keys", c);
+    std::uint64_t at = c.data() + 14;
+    for (std::int32_t i = 0; i < keys; ++i) {
+        readBytes(at, k, 6);
+        const unsigned settings = unsigned(__builtin_popcount(le16(k + 4) & 0x1Fu));
+        at += 6 + 4 * std::uint64_t(settings) + valueSize;
+        if (at > c.end)
+            return fail("key count larger than its keys", c);
+    }
     return copy(c);
 }
 
@@ -490,7 +613,8 @@ bool scanFile(io3ds::Source& source, Scan& out)
     return ok;
 }
 
-bool copyMesh(io3ds::Source& source, const MeshChunk& mesh, std::string& out, std::string& fault)
+bool copyMesh(io3ds::Source& source, const MeshChunk& mesh, std::string& out, std::string& fault,
+              std::vector<bool>& badFaces, std::uint32_t& droppedFaces)
 {
     out.clear();
     Walker w(source, &out);
@@ -500,6 +624,8 @@ bool copyMesh(io3ds::Source& source, const MeshChunk& mesh, std::string& out, st
     c.end = mesh.offset + mesh.size;
     const bool ok = c.end <= source.size() && w.trimesh(c, false);
     fault = ok ? std::string() : w.fault.empty() ? "mesh chunk outside the file" : w.fault;
+    badFaces = std::move(w.badFaces);
+    droppedFaces = w.droppedFaces;
     return ok;
 }
 

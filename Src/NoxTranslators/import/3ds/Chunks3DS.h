@@ -47,8 +47,13 @@ struct Scan {
 bool scanFile(io3ds::Source& source, Scan& out);
 
 // The mesh chunk as lib3ds is given it: checked again, with only the chunks
-// the import reads. False with the fault.
-bool copyMesh(io3ds::Source& source, const MeshChunk& mesh, std::string& out, std::string& fault);
+// the import reads, its points before its faces. lib3ds reads every face's
+// points: a face naming a point past the point list names point 0 in the
+// copy and is marked in badFaces (one flag a face of the final face list);
+// face lists of a mesh without points are left out and counted in
+// droppedFaces. False with the fault.
+bool copyMesh(io3ds::Source& source, const MeshChunk& mesh, std::string& out, std::string& fault,
+              std::vector<bool>& badFaces, std::uint32_t& droppedFaces);
 
 // The mesh a skeleton mesh's tag names: the per-point flag list of a mesh
 // read from the skeleton holds two 16-bit halves of the mesh's index.

@@ -222,7 +222,8 @@ void Parser3DS::parseMesh(Lib3dsMesh* mesh)
     std::unique_ptr<Lib3dsMesh, MeshFree> full;
     if (m_source && at != m_meshIndex.end()) {
         const auto& chunk = m_meshChunks[at->second];
-        if (chunks3ds::copyMesh(*m_source, {chunk.first, chunk.second}, m_meshBytes, fault)) {
+        if (chunks3ds::copyMesh(*m_source, {chunk.first, chunk.second}, m_meshBytes, fault, m_badFaces,
+                                m_droppedFaces)) {
             full.reset(lib3ds_mesh_new(mesh->name));
             std::unique_ptr<io3ds::Source> bytes = io3ds::Source::fromMemory(m_meshBytes.data(), m_meshBytes.size());
             io3ds::SourceReader reader(*bytes, 0);
@@ -247,10 +248,11 @@ void Parser3DS::parseMesh(Lib3dsMesh* mesh)
     m_indices.reserve(3 * std::size_t(full->faces));
     std::vector<Run> runs;
     const Lib3dsMaterial* runMaterial = nullptr;
-    std::uint32_t dropped = 0;
+    std::uint32_t dropped = m_droppedFaces;
     for (std::uint32_t f = 0; f < full->faces; ++f) {
         const Lib3dsFace& face = full->faceL[f];
-        if (face.points[0] >= numPoints || face.points[1] >= numPoints || face.points[2] >= numPoints) {
+        if ((f < m_badFaces.size() && m_badFaces[f]) || face.points[0] >= numPoints ||
+            face.points[1] >= numPoints || face.points[2] >= numPoints) {
             ++dropped;
             continue;
         }

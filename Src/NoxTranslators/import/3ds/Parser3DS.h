@@ -71,6 +71,8 @@ private:
     int m_nodeDepth = 0;
     // Scratch reused from mesh to mesh.
     std::string m_meshBytes;
+    std::vector<bool> m_badFaces;
+    std::uint32_t m_droppedFaces = 0;
     std::vector<float> m_points;
     std::vector<float> m_texels;
     std::vector<int> m_indices;
