@@ -10,6 +10,8 @@
 // file, at the end of their container and on cancel; nesting is capped.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "Ilvo7Format.h"
 #include "IlvoFile.h"
 
@@ -19,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class Ilvo7Parser : public IlvoFile {
+class NOX_EXPORT Ilvo7Parser : public IlvoFile {
 public:
     static constexpr const char* kMsgTooOld = "Too old file, use Ilvo6Parser to read it\n";
     // Deeper nesting of containers and counted records is a corrupt file.
@@ -50,7 +52,6 @@ public:
     struct TagEntry {
         const char* tag;
         ReadFunction read;
-        bool end;
     };
 
 private:
@@ -119,6 +120,8 @@ private:
     void fFloats(float* out, int n);
     void fInts(std::int32_t* out, int n);
     std::int64_t fCount();
+    std::int64_t readBudget() const override;
+    bool countFits(std::int64_t n, int elemSize);
     bool elementsFit(std::int64_t n, int elemSize);
     const float* fFloatElements(std::int64_t n);
     const std::int32_t* fIntElements(std::int64_t n);
@@ -131,9 +134,12 @@ private:
     DoubleArray fDoubleArray();
     ULongArray fULongArray();
     ByteArray fBytes();
-    std::string readName();
-    KString readNameUnicode();   // legacy "U": little-endian units
-    KString readNameUnicode2();  // "U2": big-endian units
+    std::string fName();
+    // Wide names: "U2" records hold big-endian units, the legacy "U" ones
+    // little-endian units (the same meanings as IlvoFile's readers).
+    KString fNameUnicode() { return fWideName(true); }
+    KString fNameUnicodeOld() { return fWideName(false); }
+    KString fWideName(bool bigEndian);
     void readTessHeader(IlvoTessHeader& h);
     struct CameraFields {
         bool perspective = false;

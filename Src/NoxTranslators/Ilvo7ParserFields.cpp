@@ -3,6 +3,7 @@
 // lines in clear text; a missing field reads as zero, a count the record
 // cannot hold fails the read.
 #include "Ilvo7Parser.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,22 +108,30 @@ std::int64_t Ilvo7Parser::fCount()
     return n;
 }
 
-// Whether n elements are there to read; a count the record (or the file)
-// cannot hold fails the read.
-bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
+std::int64_t Ilvo7Parser::readBudget() const
+{
+    return m_clearText ? bytesLeft() : room();
+}
+
+// The parser's side of the budget: a count the record (or, in clear text, the
+// file) cannot hold fails the read and stops it.
+bool Ilvo7Parser::countFits(std::int64_t n, int elemSize)
 {
     if (m_stop)
         return false;
-    if (n < 0 || n > INT_MAX)
+    if (n > INT_MAX || !checkCount(n, elemSize))
         return fail();
-    if (!m_clearText)
-        return n * elemSize <= room() || fail();
-    if (clearTextFieldMissing())
-        return n == 0 || fail();
-    if (!checkCount(n, elemSize)) {
-        m_stop = true;
+    return true;
+}
+
+// Whether n array elements are there to read; in clear text an array whose
+// line ends before it is empty.
+bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
+{
+    if (!countFits(n, elemSize))
         return false;
-    }
+    if (m_clearText && clearTextFieldMissing())
+        return n == 0 || fail();
     return true;
 }
 
@@ -131,16 +140,9 @@ bool Ilvo7Parser::elementsFit(std::int64_t n, int elemSize)
 // bytes are in the record).
 void Ilvo7Parser::binaryWords(void* out, std::int64_t n)
 {
-    auto* p = static_cast<unsigned char*>(out);
-    rawRead(p, std::size_t(n) * 4);
-    if (m_nativeByteOrder)
-        return;
-    for (std::int64_t i = 0; i < n; ++i, p += 4) {
-        std::uint32_t u;
-        std::memcpy(&u, p, 4);
-        u = __builtin_bswap32(u);
-        std::memcpy(p, &u, 4);
-    }
+    rawRead(out, std::size_t(n) * 4);
+    if (!m_nativeByteOrder)
+        NoxByteOrder::swapEach(out, std::size_t(n), 4);
 }
 
 template <class W>
@@ -226,10 +228,8 @@ Ilvo7Parser::ByteArray Ilvo7Parser::fBytes()
     if (!haveField(4))
         return a;
     const std::int64_t n = readInt();
-    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
-        fail();
+    if (!countFits(n, 1))
         return a;
-    }
     skipCountSeparator();
     a.v.resize(std::size_t(n));
     rawRead(a.v.data(), a.v.size());
@@ -237,51 +237,29 @@ Ilvo7Parser::ByteArray Ilvo7Parser::fBytes()
     return a;
 }
 
-std::string Ilvo7Parser::readName()
+std::string Ilvo7Parser::fName()
 {
     std::string s;
     if (!haveField(4))
         return s;
     const std::int64_t n = readInt();
-    if (n < 0 || (!m_clearText && n > room()) || (m_clearText && !checkCount(n, 1))) {
-        fail();
+    if (!countFits(n, 1))
         return s;
-    }
     skipCountSeparator();
     s.resize(std::size_t(n));
     rawRead(s.data(), s.size());
     return s;
 }
 
-KString Ilvo7Parser::readNameUnicode()
+KString Ilvo7Parser::fWideName(bool bigEndian)
 {
     if (!haveField(4))
         return KString();
     const std::int64_t n = readInt();
-    if (n < 0 || (!m_clearText && 2 * n > room())) {
-        fail();
+    if (!countFits(n, 2))
         return KString();
-    }
     skipCountSeparator();
-    std::unique_ptr<char16_t[]> s(readWString(int(n)));
-    if (!s) {
-        fail();
-        return KString();
-    }
-    return KString(s.get(), std::size_t(n));
-}
-
-KString Ilvo7Parser::readNameUnicode2()
-{
-    if (!haveField(4))
-        return KString();
-    const std::int64_t n = readInt();
-    if (n < 0 || (!m_clearText && 2 * n > room())) {
-        fail();
-        return KString();
-    }
-    skipCountSeparator();
-    std::unique_ptr<char16_t[]> s(readWString2(int(n)));
+    std::unique_ptr<char16_t[]> s(bigEndian ? readWString2(int(n)) : readWString(int(n)));
     if (!s) {
         fail();
         return KString();

@@ -302,10 +302,10 @@ void Ilvo7Parser::readTextFamily(Name&& readTextName)
     const bool f1 = fFlag();
     const bool f2 = fFlag();
     const bool f3 = fFlag();
-    const std::string c = readName();
+    const std::string c = fName();
     const float x = fFloat();
     const float y = fFloat();
-    const std::string d = readName();
+    const std::string d = fName();
     float v[3];
     fFloats(v, 3);
     const int k = fInt();
@@ -319,17 +319,17 @@ void Ilvo7Parser::readTextFamily(Name&& readTextName)
 
 void Ilvo7Parser::readText()
 {
-    readTextFamily([this] { return readNameUnicode2(); });
+    readTextFamily([this] { return fNameUnicode(); });
 }
 
 void Ilvo7Parser::readTextUOld()
 {
-    readTextFamily([this] { return readNameUnicode(); });
+    readTextFamily([this] { return fNameUnicodeOld(); });
 }
 
 void Ilvo7Parser::readTextAscii()
 {
-    readTextFamily([this] { return readName(); });
+    readTextFamily([this] { return fName(); });
 }
 
 // A refused block of evaluated geometry is jumped over by its size in
@@ -361,7 +361,7 @@ void Ilvo7Parser::readEndDGGeom()
 
 void Ilvo7Parser::readShapeType()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     if (fieldsOk())
         m_target->shapeType(name.c_str());
 }
@@ -370,9 +370,9 @@ void Ilvo7Parser::readBeginParam()
 {
     const std::int64_t n = fCount();
     const bool flag = fFlag();
-    const std::string s1 = readName();
+    const std::string s1 = fName();
     const int k = fInt();
-    const std::string s2 = readName();
+    const std::string s2 = fName();
     if (!fieldsOk())
         return;
     m_target->beginParamList(int(n), flag, s1.c_str(), k, s2.c_str());
@@ -383,7 +383,7 @@ void Ilvo7Parser::readBeginParamOld2()
 {
     const std::int64_t n = fCount();
     const bool flag = fFlag();
-    const std::string s1 = readName();
+    const std::string s1 = fName();
     const int k = fInt();
     if (!fieldsOk())
         return;
@@ -488,7 +488,7 @@ void Ilvo7Parser::readFloatParam()
 
 void Ilvo7Parser::readStringParam()
 {
-    const std::string s = readName();
+    const std::string s = fName();
     if (fieldsOk())
         m_target->paramString(s.c_str());
 }

@@ -28,7 +28,7 @@ Ilvo7Parser::MatItemFields Ilvo7Parser::readMatItemFields()
 void Ilvo7Parser::readMatItem()
 {
     const int id = fInt();
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     const MatItemFields m = readMatItemFields();
     if (fieldsOk())
         m_target->materialItemUnicode(id, name.c_str(), m.diffuse, m.ambient, m.specular, m.shininess,
@@ -38,7 +38,7 @@ void Ilvo7Parser::readMatItem()
 void Ilvo7Parser::readMatItemUOld()
 {
     const int id = fInt();
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     const MatItemFields m = readMatItemFields();
     if (fieldsOk())
         m_target->materialItemUnicode(id, name.c_str(), m.diffuse, m.ambient, m.specular, m.shininess,
@@ -48,7 +48,7 @@ void Ilvo7Parser::readMatItemUOld()
 void Ilvo7Parser::readMatItemAscii()
 {
     const int id = fInt();
-    const std::string name = readName();
+    const std::string name = fName();
     const MatItemFields m = readMatItemFields();
     if (fieldsOk())
         m_target->materialItem(id, name.c_str(), m.diffuse, m.ambient, m.specular, m.shininess, m.transparency,
@@ -89,7 +89,7 @@ void Ilvo7Parser::readTexItemOLD()
 void Ilvo7Parser::readImageFileItem()
 {
     const int id = fInt();
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     if (fieldsOk())
         m_target->imageFileItemUnicode(id, name.c_str());
 }
@@ -97,7 +97,7 @@ void Ilvo7Parser::readImageFileItem()
 void Ilvo7Parser::readImageFileItemUOld()
 {
     const int id = fInt();
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     if (fieldsOk())
         m_target->imageFileItemUnicode(id, name.c_str());
 }
@@ -105,7 +105,7 @@ void Ilvo7Parser::readImageFileItemUOld()
 void Ilvo7Parser::readImageFileItemAscii()
 {
     const int id = fInt();
-    const std::string name = readName();
+    const std::string name = fName();
     if (fieldsOk())
         m_target->imageFileItem(id, name.c_str());
 }
@@ -134,7 +134,7 @@ void Ilvo7Parser::readMaterialDomain()
 {
     const int a = fInt();
     const int b = fInt();
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     if (fieldsOk())
         m_target->materialDomainUnicode(a, b, name.c_str());
 }
@@ -143,7 +143,7 @@ void Ilvo7Parser::readMaterialDomainUOld()
 {
     const int a = fInt();
     const int b = fInt();
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     if (fieldsOk())
         m_target->materialDomainUnicode(a, b, name.c_str());
 }
@@ -152,7 +152,7 @@ void Ilvo7Parser::readMaterialDomainAscii()
 {
     const int a = fInt();
     const int b = fInt();
-    const std::string name = readName();
+    const std::string name = fName();
     if (fieldsOk())
         m_target->materialDomain(a, b, name.c_str());
 }
@@ -161,7 +161,7 @@ void Ilvo7Parser::readMaterialDomainAscii()
 
 void Ilvo7Parser::readMaterialName()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     if (fieldsOk() && !name.empty())
         m_target->materialName(name.c_str());
 }
@@ -170,7 +170,7 @@ void Ilvo7Parser::readMaterialName()
 // floats and one int, "MATERIAL" after the three floats; the rest are zero.
 void Ilvo7Parser::readMaterialFamily(int form)
 {
-    const std::string name = readName();
+    const std::string name = fName();
     float c1[3], c2[3], c3[3], f[4], v1[3], v2[3], v3[3], g[6] = {};
     fFloats(c1, 3);
     const float f1 = fFloat();
@@ -217,7 +217,7 @@ void Ilvo7Parser::readMaterialOld()
 
 void Ilvo7Parser::readTexture()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     int i[3];
     fInts(i, 3);
     const float x = fFloat();
@@ -229,7 +229,7 @@ void Ilvo7Parser::readTexture()
 
 void Ilvo7Parser::readMapping()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const int i1 = fInt();
     float a[3], b[3], c[3], d[3], e[2], f[2];
     fFloats(a, 3);
@@ -249,7 +249,7 @@ void Ilvo7Parser::readMapping()
 
 void Ilvo7Parser::readTextureAlgo2D()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const int i = fInt();
     float f[5];
     fFloats(f, 5);
@@ -259,7 +259,7 @@ void Ilvo7Parser::readTextureAlgo2D()
 
 void Ilvo7Parser::readTextureAlgo3D()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const int i = fInt();
     float f[5], a[3], b[3], c[3];
     fFloats(f, 5);
@@ -272,7 +272,7 @@ void Ilvo7Parser::readTextureAlgo3D()
 
 void Ilvo7Parser::readColormap()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const std::int64_t n = fCount();
     // An entry: a colour (3 floats), an int and two floats.
     if (!elementsFit(n, 24))
@@ -293,9 +293,9 @@ void Ilvo7Parser::readColormap()
 
 void Ilvo7Parser::readTextureImage()
 {
-    const std::string a = readName();
-    const std::string b = readName();
-    const std::string c = readName();
+    const std::string a = fName();
+    const std::string b = fName();
+    const std::string c = fName();
     if (fieldsOk())
         m_target->textureImage(a.c_str(), b.c_str(), c.c_str());
 }
@@ -317,7 +317,7 @@ void Ilvo7Parser::readEndSubSelection()
 void Ilvo7Parser::readMemoSelectEntry()
 {
     const int a = fInt();
-    const std::string name = readName();
+    const std::string name = fName();
     const int b = fInt();
     if (fieldsOk())
         m_target->beginMemoSelectEntry(a, name.c_str(), b);
@@ -398,7 +398,7 @@ void Ilvo7Parser::readGridTextures()
     int f[3];
     fInts(f, 3);
     const bool visible[3] = {f[0] == 1, f[1] == 1, f[2] == 1};
-    const std::string names[3] = {readName(), readName(), readName()};
+    const std::string names[3] = {fName(), fName(), fName()};
     if (fieldsOk())
         m_target->gridTextures(on, visible, names);
 }

@@ -9,16 +9,16 @@ namespace T = Ilvo7Tag;
 
 void Ilvo7Parser::readInfo()
 {
-    const std::string a = readName();
-    const std::string b = readName();
-    const std::string c = readName();
+    const std::string a = fName();
+    const std::string b = fName();
+    const std::string c = fName();
     if (fieldsOk())
         m_target->info(a.c_str(), b.c_str(), c.c_str());
 }
 
 void Ilvo7Parser::readLayerInfo()
 {
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     const bool visible = fFlag();
     const bool locked = fFlag();
     if (fieldsOk())
@@ -27,7 +27,7 @@ void Ilvo7Parser::readLayerInfo()
 
 void Ilvo7Parser::readLayerInfoUOld()
 {
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     const bool visible = fFlag();
     const bool locked = fFlag();
     if (fieldsOk())
@@ -36,7 +36,7 @@ void Ilvo7Parser::readLayerInfoUOld()
 
 void Ilvo7Parser::readLayerInfoAscii()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const bool visible = fFlag();
     const bool locked = fFlag();
     if (fieldsOk())
@@ -48,7 +48,7 @@ void Ilvo7Parser::readLayerInfoAscii()
 
 void Ilvo7Parser::readGroup()
 {
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     const int count = fInt();
     if (!fieldsOk())
         return;
@@ -59,7 +59,7 @@ void Ilvo7Parser::readGroup()
 
 void Ilvo7Parser::readGroupUOld()
 {
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     const int count = fInt();
     if (!fieldsOk())
         return;
@@ -70,7 +70,7 @@ void Ilvo7Parser::readGroupUOld()
 
 void Ilvo7Parser::readGroupAscii()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const int count = fInt();
     if (!fieldsOk())
         return;
@@ -81,7 +81,7 @@ void Ilvo7Parser::readGroupAscii()
 
 void Ilvo7Parser::readShape()
 {
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     if (!fieldsOk())
         return;
     // Always opened visible; a hidden shape carries an "INVIS   " record.
@@ -92,7 +92,7 @@ void Ilvo7Parser::readShape()
 
 void Ilvo7Parser::readShapeUOld()
 {
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     if (!fieldsOk())
         return;
     m_target->beginShapeUnicode(true, name.c_str());
@@ -102,7 +102,7 @@ void Ilvo7Parser::readShapeUOld()
 
 void Ilvo7Parser::readShapeAscii()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     if (!fieldsOk())
         return;
     m_target->beginShape(true, name.c_str());
@@ -112,7 +112,7 @@ void Ilvo7Parser::readShapeAscii()
 
 void Ilvo7Parser::readInstance()
 {
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     if (!fieldsOk())
         return;
     m_target->beginInstanceUnicode(name.c_str());
@@ -122,7 +122,7 @@ void Ilvo7Parser::readInstance()
 
 void Ilvo7Parser::readInstanceUOld()
 {
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     if (!fieldsOk())
         return;
     m_target->beginInstanceUnicode(name.c_str());
@@ -132,7 +132,7 @@ void Ilvo7Parser::readInstanceUOld()
 
 void Ilvo7Parser::readInstanceAscii()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     if (!fieldsOk())
         return;
     m_target->beginInstance(name.c_str());
@@ -228,7 +228,7 @@ Ilvo7Parser::CameraFields Ilvo7Parser::readCameraFields(bool withAngle)
 
 void Ilvo7Parser::readCamera()
 {
-    const KString name = readNameUnicode2();
+    const KString name = fNameUnicode();
     const CameraFields c = readCameraFields(true);
     if (fieldsOk())
         m_target->cameraUnicode(name.c_str(), c.perspective, c.position, c.target, c.up, c.angle, c.current);
@@ -236,7 +236,7 @@ void Ilvo7Parser::readCamera()
 
 void Ilvo7Parser::readCameraUOld()
 {
-    const KString name = readNameUnicode();
+    const KString name = fNameUnicodeOld();
     const CameraFields c = readCameraFields(true);
     if (fieldsOk())
         m_target->cameraUnicode(name.c_str(), c.perspective, c.position, c.target, c.up, c.angle, c.current);
@@ -244,7 +244,7 @@ void Ilvo7Parser::readCameraUOld()
 
 void Ilvo7Parser::readCameraAscii()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const CameraFields c = readCameraFields(true);
     if (fieldsOk())
         m_target->camera(name.c_str(), c.perspective, c.position, c.target, c.up, c.angle, c.current);
@@ -252,7 +252,7 @@ void Ilvo7Parser::readCameraAscii()
 
 void Ilvo7Parser::readCameraOld()
 {
-    const std::string name = readName();
+    const std::string name = fName();
     const CameraFields c = readCameraFields(false);
     if (fieldsOk())
         m_target->camera(name.c_str(), c.perspective, c.position, c.target, c.up, 0.0f, c.current);

@@ -1,4 +1,6 @@
 #include "IlvoFile.h"
+#include "ByteOrder.h"
+#include "Ilvo7Tags.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,16 +14,6 @@
 namespace {
 
 constexpr std::size_t kIoBufferSize = 1 << 20;
-
-template <class T>
-T byteSwap(T v)
-{
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    std::reverse(b, b + sizeof(T));
-    std::memcpy(&v, b, sizeof(T));
-    return v;
-}
 
 locale_t cLocale()
 {
@@ -167,9 +159,7 @@ bool IlvoFile::writeCheck(bool ok)
 
 void IlvoFile::reverseByteOrder(void* p, unsigned count, unsigned size)
 {
-    auto* b = static_cast<unsigned char*>(p);
-    for (unsigned i = 0; i < count; ++i, b += size)
-        std::reverse(b, b + size);
+    NoxByteOrder::swapEach(p, count, size);
 }
 
 void IlvoFile::reverseBytes(void* p, int count, int size)
@@ -265,7 +255,7 @@ bool IlvoFile::checkCount(std::int64_t n, int elemSize)
     }
     // Pushed-back characters are already counted in bytesLeft().
     const std::int64_t each = m_clearText ? 1 : std::max(elemSize, 1);
-    if (n < 0 || n > bytesLeft() / each) {
+    if (n < 0 || n > std::max<std::int64_t>(readBudget(), 0) / each) {
         onError(kMsgNotValid);
         return false;
     }
@@ -607,7 +597,7 @@ bool IlvoFile::writeArray(int n, const T* v, W&& one)
                 std::memcpy(&u, &v[at + i], 4);
             }
             if (!m_nativeByteOrder)
-                u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+                u = NoxByteOrder::swapped(u);
             std::memcpy(m_scratch.data() + std::size_t(i) * 4, &u, 4);
         }
         ok = rawWrite(m_scratch.data(), std::size_t(k) * 4);
@@ -669,7 +659,7 @@ bool IlvoFile::readArrayInto(int n, W* out, int kind)
         std::uint32_t u;
         std::memcpy(&u, m_scratch.data() + std::size_t(i) * 4, 4);
         if (!m_nativeByteOrder)
-            u = byteSwap(u);
+            u = NoxByteOrder::swapped(u);
         if (kind == 2) {
             float f;
             std::memcpy(&f, &u, 4);
@@ -952,15 +942,15 @@ bool IlvoFile::readHeader()
 {
     char magic[4];
     if (rawRead(magic, 4) != 4 ||
-        (std::memcmp(magic, "MORV", 4) != 0 && std::memcmp(magic, "TARV", 4) != 0 &&
-         std::memcmp(magic, "ILVO", 4) != 0))
+        (std::memcmp(magic, Ilvo7Tag::kMagicComplete, 4) != 0 &&
+         std::memcmp(magic, Ilvo7Tag::kMagicAccepted, 4) != 0 && std::memcmp(magic, Ilvo7Tag::kMagicReduced, 4) != 0))
         return onError(kMsgNotValid);
     // A probe, not a field: a short file must not latch the read error.
     char probe[8];
     const bool readErrorBefore = m_readError;
     const std::size_t got = rawRead(probe, 8);
     m_readError = readErrorBefore;
-    if (got == 8 && std::memcmp(probe, "CLEARTXT", 8) == 0) {
+    if (got == 8 && std::memcmp(probe, Ilvo7Tag::kClearText, 8) == 0) {
         m_clearText = true;
         return true;
     }

@@ -11,6 +11,8 @@
 // read error, and once a message is stored nothing more is transferred.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KString.h"
 #include "ProgressBar.h"
 
@@ -20,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class IlvoFile : public ProgressBar {
+class NOX_EXPORT IlvoFile : public ProgressBar {
 public:
     static constexpr const char* kMsgCannotOpen = "Cannot open given file\n";
     static constexpr const char* kMsgNotValid = "Not a valid file\n";
@@ -72,11 +74,15 @@ public:
     std::int64_t fileLength() const { return m_length; }
     std::int64_t bytesLeft() const { return m_length > m_pos ? m_length - m_pos : 0; }
     bool seek(std::int64_t pos);
-    // True when n elements of elemSize bytes can still be in the file (in
-    // clear text each takes at least one byte). Otherwise, and for n < 0,
-    // fails the read with kMsgNotValid and answers false; with no file open
-    // it answers false and latches the read error, without a message.
+    // The one count budget of every reader: true when n elements of elemSize
+    // bytes can still be in what is left to read (readBudget(); in clear text
+    // each takes at least one byte). Otherwise, and for n < 0, fails the read
+    // with kMsgNotValid and answers false; with no file open it answers false
+    // and latches the read error, without a message.
     bool checkCount(std::int64_t n, int elemSize);
+    // Bytes a count may still claim: the rest of the file here; a reader that
+    // knows the end of the record it is in narrows it to that.
+    virtual std::int64_t readBudget() const { return bytesLeft(); }
 
     // Scalars.
     bool writeShort(std::int16_t v);

@@ -1,5 +1,7 @@
 #include "NoxIOBuffer.h"
 
+#include "ByteOrder.h"
+
 #include <cstring>
 
 void NoxIOBuffer::init(int n, const char* p)
@@ -17,20 +19,10 @@ void NoxIOBuffer::init(const PyxArray<char>& a)
     m_readPos = 0;
 }
 
-void NoxIOBuffer::reverseBytes(void* p, unsigned n)
-{
-    auto* b = static_cast<unsigned char*>(p);
-    for (unsigned i = 0; i < n / 2; ++i) {
-        const unsigned char t = b[i];
-        b[i] = b[n - 1 - i];
-        b[n - 1 - i] = t;
-    }
-}
-
 bool NoxIOBuffer::localWrite(void* p, unsigned n)
 {
     if (!m_nativeByteOrder)
-        reverseBytes(p, n);
+        NoxByteOrder::swapEach(p, 1, n);
     const char* c = static_cast<const char*>(p);
     m_bytes.insert(m_bytes.end(), c, c + n);
     return true;
@@ -43,7 +35,7 @@ bool NoxIOBuffer::localRead(void* p, unsigned n)
     std::memcpy(p, m_bytes.data() + m_readPos, n);
     m_readPos += int(n);
     if (!m_nativeByteOrder)
-        reverseBytes(p, n);
+        NoxByteOrder::swapEach(p, 1, n);
     return true;
 }
 

@@ -3,11 +3,13 @@
 // file layer, "DoubleAsFloat" here moves a full 8-byte double.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "PyxArray.h"
 
 #include <cstdint>
 
-class NoxIOBuffer {
+class NOX_EXPORT NoxIOBuffer {
 public:
     NoxIOBuffer() = default;
 
@@ -41,7 +43,6 @@ public:
 private:
     bool localRead(void* p, unsigned n);
     bool localWrite(void* p, unsigned n);
-    static void reverseBytes(void* p, unsigned n);
 
     bool m_nativeByteOrder = false;
     PyxArray<char> m_bytes;

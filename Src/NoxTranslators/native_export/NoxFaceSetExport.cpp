@@ -2,6 +2,7 @@
 
 #include "NoxToGenericTranslator.h"
 
+#include "NoxFaceSetCheck.h"
 #include "NoxFaceSetData.h"
 #include "NoxGeom.h"
 #include "NoxServices.h"
@@ -22,14 +23,6 @@ const float* floatsOf(const PyxArray<Vector3f>& a)
 const int* intsOf(const PyxArray<int>& a)
 {
     return a.empty() ? nullptr : a.data();
-}
-
-bool allBelow(const PyxArray<int>& a, std::size_t n)
-{
-    for (int v : a)
-        if (v < 0 || std::size_t(v) >= n)
-            return false;
-    return true;
 }
 
 // Every face one loop: loop starts are then face starts.
@@ -161,7 +154,7 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
     else if (hostNormals && hostNormals->getSize() == points->getSize())
         normalIndices = indices;
     if (normalIndices && (normalIndices->getSize() != cur.getNumCorners() ||
-                          !allBelow(*normalIndices, hostNormals->size())))
+                          !noxgeom::validIndices(*normalIndices, hostNormals->size())))
         normalIndices = nullptr;
 
     // One new point per distinct (point, normal) pair, so that every point

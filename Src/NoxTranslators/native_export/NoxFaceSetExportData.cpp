@@ -2,6 +2,7 @@
 // welding and baking.
 #include "NoxFaceSetExport.h"
 
+#include "NoxFaceSetCheck.h"
 #include "NoxFaceSetData.h"
 #include "NoxGLTrianguler.h"
 #include "NoxGeomModif.h"
@@ -16,29 +17,10 @@
 
 namespace {
 
-bool offsetsFit(const PyxArray<int>& a, int limit)
-{
-    int prev = 0;
-    for (int v : a) {
-        if (v < prev || v > limit)
-            return false;
-        prev = v;
-    }
-    return true;
-}
-
-bool indicesFit(const PyxArray<int>& a, std::size_t count)
-{
-    for (int v : a)
-        if (v < 0 || std::size_t(v) >= count)
-            return false;
-    return true;
-}
-
 // One index per corner, each inside its array.
 bool cornerArrayFits(const PyxArray<int>& a, int corners, std::size_t count)
 {
-    return a.getSize() == corners && corners > 0 && indicesFit(a, count);
+    return a.getSize() == corners && corners > 0 && noxgeom::validIndices(a, count);
 }
 
 // A total order on floats: numbers as usual, then every NaN (all alike).
@@ -114,18 +96,7 @@ PyxArray<int> weld(PyxArray<V>& values, PyxArray<int>& corners)
 
 bool ExportFaceSetData::structureFits(const NoxFaceSetData& data)
 {
-    const int corners = data.getNumCorners();
-    if (data.isQuadSet()) {
-        if (!data.getLoopStarts().empty() || !data.getFaceLoops().empty() || corners % 4 != 0)
-            return false;
-    } else {
-        const PyxArray<int>& starts = data.getLoopStarts();
-        if (starts.empty() ? corners != 0 || !data.getFaceLoops().empty() : !offsetsFit(starts, corners))
-            return false;
-        if (!offsetsFit(data.getFaceLoops(), data.getNumLoops()))
-            return false;
-    }
-    return indicesFit(data.getIndices(), data.getPoints().size());
+    return data.isTopologyValid();
 }
 
 bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId)
@@ -167,7 +138,7 @@ bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, 
     }
     const int faces = data.getNumFaces();
     domainByFace = domains.getDomainsByFace();
-    if (domainByFace.getSize() != faces || !indicesFit(domainByFace, std::size_t(numDomains))) {
+    if (domainByFace.getSize() != faces || !noxgeom::validIndices(domainByFace, std::size_t(numDomains))) {
         domainByFace.assign(std::size_t(faces), 0);
         if (materialIds.empty()) {
             materialIds.add(currentMaterialId);

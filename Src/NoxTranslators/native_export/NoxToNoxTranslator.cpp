@@ -1,5 +1,7 @@
 #include "NoxToNoxTranslator.h"
 
+#include "../Ilvo7Tags.h"
+
 #include <cstring>
 
 namespace {
@@ -46,7 +48,7 @@ bool NoxToNoxTranslator::writeLeaf(const char* tag8)
 
 bool NoxToNoxTranslator::writeInvisible()
 {
-    return writeLeaf("INVIS   ");
+    return writeLeaf(Ilvo7Tag::kInvisible);
 }
 
 bool NoxToNoxTranslator::writeCountedFloats(int count, int perElement, const float* v)
@@ -68,24 +70,24 @@ void NoxToNoxTranslator::closeFile()
     if (isOpen()) {
         if (isClearText())
             writeString(1, "\n");
-        writeString(8, "EOF     ");
+        writeString(8, Ilvo7Tag::kEof);
     }
     NoxToGenericTranslator::closeFile();
 }
 
 bool NoxToNoxTranslator::version(int, int)
 {
-    if (!writeString(4, "ILVO"))
+    if (!writeString(4, Ilvo7Tag::kMagicReduced))
         return false;
     if (isClearText())
-        writeString(8, "CLEARTXT");
+        writeString(8, Ilvo7Tag::kClearText);
     writeInt(kVersion);
     return true;
 }
 
 bool NoxToNoxTranslator::info(const char* a, const char* b, const char* c)
 {
-    IlvoRecordScope rec(*this, "INFO    ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kInfo);
     writeName(a);
     writeName(b);
     writeName(c);
@@ -98,7 +100,7 @@ bool NoxToNoxTranslator::layerUnicode(const KString& name, bool visible, bool lo
         return false;
     if (!getLayerSupport())
         return true;
-    IlvoRecordScope rec(*this, "LAYERU2 ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kLayerU2);
     writeNameUnicode(name);
     writeFlag(visible);
     writeFlag(locked);
@@ -109,7 +111,7 @@ bool NoxToNoxTranslator::layer(const char* name, bool visible, bool locked)
 {
     if (!getLayerSupport())
         return true;
-    IlvoRecordScope rec(*this, "LAYER2  ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kLayer2);
     writeName(name);
     writeFlag(visible);
     writeFlag(locked);
@@ -118,7 +120,7 @@ bool NoxToNoxTranslator::layer(const char* name, bool visible, bool locked)
 
 bool NoxToNoxTranslator::beginGroupUnicode(int numChildren, const char16_t* name)
 {
-    if (!isNative() || !writeOp("GROUPU2 "))
+    if (!isNative() || !writeOp(Ilvo7Tag::kGroupU2))
         return false;
     writeNameUnicode(name);
     writeInt(numChildren);
@@ -127,7 +129,7 @@ bool NoxToNoxTranslator::beginGroupUnicode(int numChildren, const char16_t* name
 
 bool NoxToNoxTranslator::beginGroup(int numChildren, const char* name)
 {
-    if (!writeOp("GROUP   "))
+    if (!writeOp(Ilvo7Tag::kGroup))
         return false;
     writeName(name);
     writeInt(numChildren);
@@ -137,13 +139,13 @@ bool NoxToNoxTranslator::beginGroup(int numChildren, const char* name)
 bool NoxToNoxTranslator::endGroup()
 {
     writeSize();
-    writeLeaf("ENDGROUP");
+    writeLeaf(Ilvo7Tag::kEndGroup);
     return true;
 }
 
 bool NoxToNoxTranslator::beginShapeUnicode(bool visible, const char16_t* name)
 {
-    if (!isNative() || !writeOp("SHAPEU2 "))
+    if (!isNative() || !writeOp(Ilvo7Tag::kShapeU2))
         return false;
     writeNameUnicode(name);
     if (!visible)
@@ -153,7 +155,7 @@ bool NoxToNoxTranslator::beginShapeUnicode(bool visible, const char16_t* name)
 
 bool NoxToNoxTranslator::beginShape(bool visible, const char* name)
 {
-    if (!writeOp("SHAPE   "))
+    if (!writeOp(Ilvo7Tag::kShape))
         return false;
     writeName(name);
     if (!visible)
@@ -164,13 +166,13 @@ bool NoxToNoxTranslator::beginShape(bool visible, const char* name)
 bool NoxToNoxTranslator::endShape()
 {
     writeSize();
-    writeLeaf("ENDSHAPE");
+    writeLeaf(Ilvo7Tag::kEndShape);
     return true;
 }
 
 bool NoxToNoxTranslator::beginInstanceUnicode(const char16_t* name)
 {
-    if (!isNative() || !writeOp("INSTU2  "))
+    if (!isNative() || !writeOp(Ilvo7Tag::kInstU2))
         return false;
     writeNameUnicode(name);
     return true;
@@ -178,7 +180,7 @@ bool NoxToNoxTranslator::beginInstanceUnicode(const char16_t* name)
 
 bool NoxToNoxTranslator::beginInstance(const char* name)
 {
-    if (!writeOp("INST    "))
+    if (!writeOp(Ilvo7Tag::kInst))
         return false;
     writeName(name);
     return true;
@@ -187,20 +189,20 @@ bool NoxToNoxTranslator::beginInstance(const char* name)
 bool NoxToNoxTranslator::endInstance()
 {
     writeSize();
-    writeLeaf("ENDINST ");
+    writeLeaf(Ilvo7Tag::kEndInst);
     return true;
 }
 
 bool NoxToNoxTranslator::instanceIndex(int index)
 {
-    IlvoRecordScope rec(*this, "INSTIND ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kInstIndex);
     writeInt(index);
     return true;
 }
 
 bool NoxToNoxTranslator::beginControlPrimitives(int count)
 {
-    if (!writeOp("CTRL    "))
+    if (!writeOp(Ilvo7Tag::kCtrl))
         return false;
     writeInt(count);
     return true;
@@ -209,7 +211,7 @@ bool NoxToNoxTranslator::beginControlPrimitives(int count)
 bool NoxToNoxTranslator::endControlPrimitives()
 {
     writeSize();
-    writeLeaf("ENDCTRL ");
+    writeLeaf(Ilvo7Tag::kEndCtrl);
     return true;
 }
 
@@ -230,7 +232,7 @@ bool NoxToNoxTranslator::setVisibility(bool visible)
 bool NoxToNoxTranslator::setLocked(bool locked)
 {
     if (locked)
-        writeLeaf("LOCKED  ");
+        writeLeaf(Ilvo7Tag::kLocked);
     return true;
 }
 
@@ -238,14 +240,14 @@ bool NoxToNoxTranslator::setLayer(int layer)
 {
     if (!getLayerSupport())
         return true;
-    IlvoRecordScope rec(*this, "LAYERNUM");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kLayerNum);
     writeInt(layer);
     return true;
 }
 
 bool NoxToNoxTranslator::setTransform(const float* matrix16)
 {
-    IlvoRecordScope rec(*this, "TRANSFOR");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kTransform);
     writeFloats(16, orZeros(matrix16));
     return true;
 }
@@ -255,7 +257,7 @@ bool NoxToNoxTranslator::cameraUnicode(const char16_t* name, bool perspective, c
 {
     if (!isNative())
         return false;
-    IlvoRecordScope rec(*this, "CAMERAU2");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kCameraU2);
     writeNameUnicode(name);
     writeFlag(perspective);
     writeFloats(3, orZeros(position));
@@ -269,7 +271,7 @@ bool NoxToNoxTranslator::cameraUnicode(const char16_t* name, bool perspective, c
 bool NoxToNoxTranslator::camera(const char* name, bool perspective, const float* position, const float* target,
                                 const float* up, float angle, bool current)
 {
-    IlvoRecordScope rec(*this, "CAMERA2 ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kCamera2);
     writeName(name);
     writeFlag(perspective);
     writeFloats(3, orZeros(position));
@@ -283,7 +285,7 @@ bool NoxToNoxTranslator::camera(const char* name, bool perspective, const float*
 bool NoxToNoxTranslator::view(const float* position, const float* target, const float* up, float angle,
                               bool perspective)
 {
-    IlvoRecordScope rec(*this, "VIEW2   ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kView2);
     writeFloats(3, orZeros(position));
     writeFloats(3, orZeros(target));
     writeFloats(3, orZeros(up));
@@ -295,7 +297,7 @@ bool NoxToNoxTranslator::view(const float* position, const float* target, const 
 bool NoxToNoxTranslator::plSet(int numPoints, const float* xyz, int numOffsets, const int* offsets, int numClosures,
                                const int* closures)
 {
-    IlvoRecordScope rec(*this, "PLSET   ");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kPlSet);
     writeCountedFloats(numPoints, 3, xyz);
     writeCountedInts(numOffsets, offsets);
     writeCountedInts(numClosures, closures);
@@ -306,7 +308,7 @@ bool NoxToNoxTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoo
                                  int numLoops, const int* loops, int numIndices, const int* indices, int,
                                  const float*, int numUVs, const float* uvs, int numFloats, const float* floats)
 {
-    IlvoRecordScope rec(*this, "FACESETT");
+    IlvoRecordScope rec(*this, Ilvo7Tag::kFaceSetUVW);
     writeCountedFloats(numPoints, 3, xyz);
     writeCountedInts(numFaceLoops, faceLoops);
     writeCountedInts(numLoops, loops);
@@ -347,11 +349,11 @@ bool NoxToNoxTranslator::textUnicode(const KString& text, const KString& font, b
 {
     if (!isNative())
         return false;
-    return writeTextRecord("TEXTU2  ", true, text, font, nullptr, nullptr, a, b, c, s1, x, y, s2, v, i);
+    return writeTextRecord(Ilvo7Tag::kTextU2, true, text, font, nullptr, nullptr, a, b, c, s1, x, y, s2, v, i);
 }
 
 bool NoxToNoxTranslator::text(const char* text, const char* font, bool a, bool b, bool c, const std::string& s1,
                               float x, float y, const std::string& s2, const float* v, int i)
 {
-    return writeTextRecord("TEXT    ", false, KString(), KString(), text, font, a, b, c, s1, x, y, s2, v, i);
+    return writeTextRecord(Ilvo7Tag::kText, false, KString(), KString(), text, font, a, b, c, s1, x, y, s2, v, i);
 }

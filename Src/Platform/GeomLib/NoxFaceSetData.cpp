@@ -1,30 +1,14 @@
 #include "NoxFaceSetData.h"
 
+#include "NoxFaceSetCheck.h"
 #include "NoxQuadMeshData.h"
 
 #include <unordered_map>
 
+using noxgeom::validIndices;
+using noxgeom::validOffsets;
+
 namespace {
-
-// Offsets that index [0, limit]: non-decreasing, none outside.
-bool validOffsets(const PyxArray<int>& a, int limit)
-{
-    int prev = 0;
-    for (int v : a) {
-        if (v < prev || v > limit)
-            return false;
-        prev = v;
-    }
-    return true;
-}
-
-bool validIndices(const PyxArray<int>& a, int count)
-{
-    for (int v : a)
-        if (v < 0 || v >= count)
-            return false;
-    return true;
-}
 
 bool fail(const char** why, const char* reason)
 {
@@ -129,7 +113,7 @@ int NoxFaceSetData::getNumFaces() const
     return m_faceLoops.getSize() - 1;
 }
 
-bool NoxFaceSetData::isValid(const char** why) const
+bool NoxFaceSetData::isTopologyValid(const char** why) const
 {
     const int corners = getNumCorners();
     if (m_quadSet) {
@@ -147,6 +131,14 @@ bool NoxFaceSetData::isValid(const char** why) const
     }
     if (!validIndices(m_indices, getNumPoints()))
         return fail(why, "point index");
+    return true;
+}
+
+bool NoxFaceSetData::isValid(const char** why) const
+{
+    if (!isTopologyValid(why))
+        return false;
+    const int corners = getNumCorners();
     if (!m_normalIndices.empty()) {
         if (m_normalIndices.getSize() != corners)
             return fail(why, "normal index count");

@@ -88,6 +88,9 @@ public:
     // A quad set's corner count is a multiple of four. why, when given,
     // receives a short reason for a false answer.
     bool isValid(const char** why = nullptr) const;
+    // The loops and corner point indices alone: what any use of the faces
+    // needs, whatever the UVs and normals are.
+    bool isTopologyValid(const char** why = nullptr) const;
 
     // The faces of a quad mesh: one quad per grid cell, four explicit corners
     // each (no quad-set flag); per-point UVs become per-corner UV indices.

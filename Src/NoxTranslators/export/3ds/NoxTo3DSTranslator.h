@@ -6,6 +6,7 @@
 // arrive as triangles.
 #pragma once
 
+#include "NoxExport.h"
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 struct Lib3dsFile;
 struct Lib3dsMaterial;
 
-class NoxTo3DSTranslator : public virtual NoxToGenericTranslator {
+class NOX_EXPORT NoxTo3DSTranslator : public virtual NoxToGenericTranslator {
 public:
     // 3DS counts and point indices are 16-bit: larger sets are split.
     static constexpr int kMaxCount = 65535;

@@ -1,9 +1,11 @@
 #include "NoxToObjTranslator.h"
 
+#include "NoxFaceSetCheck.h"
 #include "NoxMaterial.h"
 #include "NoxSdkImage.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstring>
 
 namespace {
@@ -33,38 +35,6 @@ std::string openedPath(const char* name, const char* ext)
     if (!(dot != std::string::npos && path.size() - dot == e.size() && path.compare(dot, e.size(), e) == 0))
         path += e;
     return path;
-}
-
-// Corner ranges [starts[f], starts[f + 1]) inside n corners.
-bool validStarts(const PyxArray<int>& starts, std::size_t n)
-{
-    if (starts.empty())
-        return true;
-    if (starts.front() < 0 || std::size_t(starts.back()) > n)
-        return false;
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        if (starts[i] < starts[i - 1])
-            return false;
-    return true;
-}
-
-bool allBelow(const PyxArray<int>& idx, std::size_t n)
-{
-    for (int i : idx)
-        if (i < 0 || std::size_t(i) >= n)
-            return false;
-    return true;
-}
-
-bool validTriangles(int numPoints, const float* xyz, int numVertices, const int* map, int numTriangles,
-                    const int* tri)
-{
-    if (numTriangles < 0 || (numTriangles > 0 && (!xyz || !map || !tri)))
-        return false;
-    for (std::size_t k = 0; k < std::size_t(numTriangles) * 3; ++k)
-        if (tri[k] < 0 || tri[k] >= numVertices || map[tri[k]] < 0 || map[tri[k]] >= numPoints)
-            return false;
-    return true;
 }
 
 // Knot multiplicities: none (every value once) or one per value.
@@ -146,6 +116,20 @@ void NoxToObjTranslator::setExportNURBS(bool on)
 std::string NoxToObjTranslator::lineName(const std::string& s) const
 {
     std::string c = copyReplaceWhiteSpace(s);
+    for (char& ch : c)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '_';
+    return c;
+}
+
+std::string NoxToObjTranslator::materialLineName(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    std::string c = s.substr(b, e - b);
     for (char& ch : c)
         if ((unsigned char)ch < 0x20 || ch == 0x7F)
             ch = '_';
@@ -269,6 +253,54 @@ void NoxToObjTranslator::writeKnots(int numKnots, const float* fKnots, const dou
 
 // Structure -----------------------------------------------------------------
 
+bool NoxToObjTranslator::beginGroupUnicode(int numChildren, const char16_t* name)
+{
+    return beginGroup(numChildren, KString(name).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::beginShapeUnicode(bool visible, const char16_t* name)
+{
+    return beginShape(visible, KString(name).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::materialItemUnicode(int id, const char16_t* name, const float* diffuse,
+                                             const float* ambient, const float* specular, float shininess,
+                                             float transparency, int numTextures, const int* textureIds)
+{
+    return materialItem(id, KString(name).toUtf8().c_str(), diffuse, ambient, specular, shininess, transparency,
+                        numTextures, textureIds);
+}
+
+bool NoxToObjTranslator::imageFileItemUnicode(int id, const char16_t* fileName)
+{
+    return imageFileItem(id, KString(fileName).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::setPath(KString path)
+{
+    NoxToGenericTranslator::setPath(std::move(path));
+    return true;
+}
+
+std::string NoxToObjTranslator::textureName(const std::string& file) const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(fs::path(file), ec))
+        return file;
+    std::string folder = getPath().toUtf8();
+    if (folder.empty()) {
+        const std::size_t cut = m_mtlBase.find_last_of('/');
+        folder = cut == std::string::npos ? "." : m_mtlBase.substr(0, cut + 1);
+    }
+    const fs::path texture = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
+    const fs::path base = fs::weakly_canonical(fs::absolute(fs::path(folder), ec), ec);
+    const fs::path relative = texture.lexically_relative(base);
+    if (!relative.empty() && *relative.begin() != "..")
+        return relative.generic_string();
+    return texture.generic_string();
+}
+
 bool NoxToObjTranslator::beginGroup(int, const char* name)
 {
     m_groupNames.emplace_back(name ? name : "");
@@ -312,8 +344,8 @@ bool NoxToObjTranslator::endShape()
 bool NoxToObjTranslator::triangles(int numPoints, const float* xyz, int numVertices, const int* vertexToPoint,
                                    int numTriangles, const int* triangleVertices)
 {
-    if (!m_visible || numPoints < 0 ||
-        !validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
+    if (!m_visible ||
+        !noxgeom::validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
         return false;
     writePoints(xyz ? numPoints : 0, xyz, nullptr);
     for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
@@ -403,9 +435,9 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
     const bool haveN = !normalIndices.empty();
     // Corner numbers that point nowhere would corrupt every later block:
     // refuse, the traversal then sends the plain form or triangles.
-    if (!validStarts(loopStarts, corners) || !allBelow(pointIndices, points.size()) ||
-        (haveUV && (uvIndices.size() != corners || !allBelow(uvIndices, uvs.size()))) ||
-        (haveN && (normalIndices.size() != corners || !allBelow(normalIndices, normals.size()))))
+    if (!noxgeom::validOffsets(loopStarts, corners) || !noxgeom::validIndices(pointIndices, points.size()) ||
+        (haveUV && (uvIndices.size() != corners || !noxgeom::validIndices(uvIndices, uvs.size()))) ||
+        (haveN && (normalIndices.size() != corners || !noxgeom::validIndices(normalIndices, normals.size()))))
         return false;
     const std::size_t faces = loopStarts.empty() ? 0 : loopStarts.size() - 1;
     // Bad material tables lose the material switches, not the geometry.
@@ -645,7 +677,9 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
     static const float kBlack[4] = {};
     const float* d = diffuse ? diffuse : kBlack;
     const float* a = ambient ? ambient : kBlack;
-    const std::string mtlName = lineName(name ? name : "");
+    // Readers take the rest of the line as the name: blanks inside it stay,
+    // so that "newmtl Hard Shiny Plastic" reads back as it was.
+    const std::string mtlName = materialLineName(name ? name : "");
     m_materialNames[id] = mtlName;
 
     putMtl("newmtl " + mtlName + "\n");
@@ -669,7 +703,7 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
     const int imageId = tex->second;
     const auto file = m_imageFiles.find(imageId);
     if (file != m_imageFiles.end() && !file->second.empty() && !getFlipTextures()) {
-        std::string fileName = file->second;
+        std::string fileName = textureName(file->second);
         for (char& ch : fileName)
             if ((unsigned char)ch < 0x20 || ch == 0x7F)
                 ch = '_';
@@ -739,7 +773,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
     std::string n = name ? name : "";
     if (n.rfind("default_mat", 0) == 0)
         n = m_shapeName;
-    n = lineName(n);
+    n = materialLineName(n);
     put("usemtl ");
     put(n);
     put("\n");
@@ -764,7 +798,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
 bool NoxToObjTranslator::materialName(const char* name)
 {
     put("usemtl ");
-    put(lineName(name ? name : ""));
+    put(materialLineName(name ? name : ""));
     put("\n");
     return true;
 }

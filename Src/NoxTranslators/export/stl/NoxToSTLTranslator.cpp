@@ -1,18 +1,12 @@
 #include "NoxToSTLTranslator.h"
 
+#include "../../ByteOrder.h"
+#include "NoxFaceSetCheck.h"
 #include "Vector3f.h"
 
 #include <cstring>
 
 namespace {
-
-void putLE32(unsigned char* p, std::uint32_t u)
-{
-    p[0] = (unsigned char)(u & 0xFF);
-    p[1] = (unsigned char)((u >> 8) & 0xFF);
-    p[2] = (unsigned char)((u >> 16) & 0xFF);
-    p[3] = (unsigned char)(u >> 24);
-}
 
 std::uint32_t floatBits(float f)
 {
@@ -49,7 +43,7 @@ void NoxToSTLTranslator::closeFile()
 {
     if (isOpen() && !isClearText()) {
         unsigned char count[4];
-        putLE32(count, m_triangleCount);
+        NoxByteOrder::putLittleEndian32(count, m_triangleCount);
         if (seek(kHeaderSize))
             writeString(4, reinterpret_cast<const char*>(count));
         else
@@ -63,7 +57,7 @@ bool NoxToSTLTranslator::writeFloat(float v)
     if (isClearText())
         return IlvoFile::writeFloat(v);
     unsigned char b[4];
-    putLE32(b, floatBits(v));
+    NoxByteOrder::putLittleEndian32(b, floatBits(v));
     return writeString(4, reinterpret_cast<const char*>(b));
 }
 
@@ -72,7 +66,7 @@ bool NoxToSTLTranslator::writeInt(std::int32_t v)
     if (isClearText())
         return IlvoFile::writeInt(v);
     unsigned char b[4];
-    putLE32(b, std::uint32_t(v));
+    NoxByteOrder::putLittleEndian32(b, std::uint32_t(v));
     return writeString(4, reinterpret_cast<const char*>(b));
 }
 
@@ -101,14 +95,8 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
 {
     if (!m_visible)
         return true;
-    if (numTriangles < 0 || (numTriangles > 0 && (!xyz || !vertexToPoint || !triangleVertices)))
+    if (!noxgeom::validTriangles(numPoints, xyz, numVertices, vertexToPoint, numTriangles, triangleVertices))
         return false;
-    const std::size_t corners = std::size_t(numTriangles) * 3;
-    for (std::size_t k = 0; k < corners; ++k) {
-        const int v = triangleVertices[k];
-        if (v < 0 || v >= numVertices || vertexToPoint[v] < 0 || vertexToPoint[v] >= numPoints)
-            return false;
-    }
     const bool text = isClearText();
     if (text) {
         writeWholeString("solid ");
@@ -143,7 +131,7 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
             const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
             for (int i = 0; i < 4; ++i)
                 for (int c = 0; c < 3; ++c)
-                    putLE32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
+                    NoxByteOrder::putLittleEndian32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
             rec[48] = rec[49] = ' ';
             writeString(50, reinterpret_cast<const char*>(rec));
         }

@@ -1,5 +1,6 @@
 #include "Chunks3DS.h"
 
+#include "ByteOrder.h"
 #include "Io3DS.h"
 
 #include <lib3ds/chunk.h>
@@ -29,27 +30,21 @@ struct Chunk {
     std::uint64_t dataSize() const { return end - data(); }
 };
 
-std::uint16_t le16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
+using NoxByteOrder::getLittleEndian16;
+using NoxByteOrder::getLittleEndian32;
 
 void put16(std::string& out, std::uint16_t v)
 {
-    out += char(v & 0xFF);
-    out += char(v >> 8);
+    unsigned char b[2];
+    NoxByteOrder::putLittleEndian16(b, v);
+    out.append(reinterpret_cast<const char*>(b), 2);
 }
 
 void put32(std::string& out, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
+    unsigned char b[4];
+    NoxByteOrder::putLittleEndian32(b, v);
+    out.append(reinterpret_cast<const char*>(b), 4);
 }
 
 class Walker {
@@ -81,9 +76,9 @@ private:
     {
         unsigned char h[kHeader];
         m_source.read(pos, h, sizeof h);
-        c.tag = le16(h);
+        c.tag = getLittleEndian16(h);
         c.begin = pos;
-        const std::uint32_t size = le32(h + 2);
+        const std::uint32_t size = getLittleEndian32(h + 2);
         c.end = pos + size;
         if (size < kHeader)
             return fail("size smaller than its header", c);
@@ -141,9 +136,8 @@ private:
     {
         if (!m_out)
             return;
-        const std::uint32_t size = std::uint32_t(m_out->size() - mark);
-        for (int i = 0; i < 4; ++i)
-            (*m_out)[mark + 2 + std::size_t(i)] = char((size >> (8 * i)) & 0xFF);
+        NoxByteOrder::putLittleEndian32(reinterpret_cast<unsigned char*>(m_out->data() + mark + 2),
+                                        std::uint32_t(m_out->size() - mark));
     }
 
     bool copy(const Chunk& c) { return !m_out || m_source.append(c.begin, std::size_t(c.end - c.begin), *m_out); }
@@ -299,7 +293,7 @@ bool Walker::trimesh(const Chunk& c, bool record)
             if (child.tag == LIB3DS_POINT_ARRAY) {
                 unsigned char w[2];
                 readBytes(child.data(), w, 2);
-                meshPoints = le16(w);
+                meshPoints = getLittleEndian16(w);
             }
         }
         pos = child.end;
@@ -313,7 +307,7 @@ bool Walker::trimesh(const Chunk& c, bool record)
         unsigned char w[2];
         readBytes(child.data(), w, 2);
         if (meshPoints == 0) {
-            droppedFaces += le16(w); // no points: the face array is left out
+            droppedFaces += getLittleEndian16(w); // no points: the face array is left out
             badFaces.clear();
             continue;
         }
@@ -333,7 +327,7 @@ bool Walker::faceArray(const Chunk& c)
     badFaces.assign(m_faces, false);
     unsigned char* face = reinterpret_cast<unsigned char*>(m_out->data() + at + 2);
     for (std::size_t f = 0; f < m_faces; ++f, face += 8) {
-        if (le16(face) < meshPoints && le16(face + 2) < meshPoints && le16(face + 4) < meshPoints)
+        if (getLittleEndian16(face) < meshPoints && getLittleEndian16(face + 2) < meshPoints && getLittleEndian16(face + 4) < meshPoints)
             continue;
         badFaces[f] = true;
         std::memset(face, 0, 6);
@@ -355,7 +349,7 @@ bool Walker::trimeshChild(const Chunk& c)
             return false;
         readBytes(c.data(), w, 2);
         const std::uint64_t each = c.tag == LIB3DS_POINT_ARRAY ? 12 : c.tag == LIB3DS_TEX_VERTS ? 8 : 2;
-        return (has(c, 2 + each * le16(w)) || fail("count larger than its array", c)) && copy(c);
+        return (has(c, 2 + each * getLittleEndian16(w)) || fail("count larger than its array", c)) && copy(c);
     }
     case LIB3DS_MESH_MATRIX:
         return need(c, 48) && copy(c);
@@ -363,7 +357,7 @@ bool Walker::trimeshChild(const Chunk& c)
         if (!need(c, 2))
             return false;
         readBytes(c.data(), w, 2);
-        m_faces = le16(w);
+        m_faces = getLittleEndian16(w);
         if (!has(c, 2 + 8 * std::uint64_t(m_faces)))
             return fail("face count larger than its array", c);
         if (!m_out)
@@ -386,13 +380,13 @@ bool Walker::faceChild(const Chunk& c)
         return false;
     unsigned char w[2];
     readBytes(c.data() + length, w, 2);
-    const std::uint16_t count = le16(w);
+    const std::uint16_t count = getLittleEndian16(w);
     if (!has(c, length + 2 + 2 * std::uint64_t(count)))
         return fail("face count larger than its list", c);
     m_scratch.resize(2 * std::size_t(count));
     readBytes(c.data() + length + 2, m_scratch.data(), m_scratch.size());
     for (std::size_t i = 0; i < count; ++i)
-        if (le16(m_scratch.data() + 2 * i) >= m_faces)
+        if (getLittleEndian16(m_scratch.data() + 2 * i) >= m_faces)
             return fail("material group names a face past the face list", c);
     return copy(c);
 }
@@ -545,13 +539,13 @@ bool Walker::nodeChild(const Chunk& c)
         if (!need(c, 2))
             return false;
         readBytes(c.data(), w, 2);
-        m_nodeId = le16(w);
+        m_nodeId = getLittleEndian16(w);
         return copy(c);
     case LIB3DS_NODE_HDR:
         if (!name(c, c.data(), kNameBuffer, length) || !need(c, length + 6))
             return false;
         readBytes(c.data() + length, w, 6);
-        m_nodeParent = le16(w + 4);
+        m_nodeParent = getLittleEndian16(w + 4);
         return copy(c);
     case LIB3DS_INSTANCE_NAME:
         return name(c, c.data(), kNameBuffer, length) && copy(c);
@@ -581,7 +575,7 @@ bool Walker::track(const Chunk& c, std::uint64_t valueSize)
         return false;
     unsigned char k[6];
     readBytes(c.data() + 10, k, 4);
-    const std::int32_t keys = std::int32_t(le32(k));
+    const std::int32_t keys = std::int32_t(getLittleEndian32(k));
     if (keys < 0 || keys > kMaxTrackKeys)
         return fail("key count out of range", c);
     if (!has(c, 14 + std::uint64_t(keys) * (6 + valueSize)))
@@ -589,7 +583,7 @@ bool Walker::track(const Chunk& c, std::uint64_t valueSize)
     std::uint64_t at = c.data() + 14;
     for (std::int32_t i = 0; i < keys; ++i) {
         readBytes(at, k, 6);
-        const unsigned settings = unsigned(__builtin_popcount(le16(k + 4) & 0x1Fu));
+        const unsigned settings = unsigned(__builtin_popcount(getLittleEndian16(k + 4) & 0x1Fu));
         at += 6 + 4 * std::uint64_t(settings) + valueSize;
         if (at > c.end)
             return fail("key count larger than its keys", c);

@@ -3,9 +3,10 @@
 // faces that use them, in the reader's scene order.
 #pragma once
 
+#include "NoxExport.h"
 #include "GenericFormat.h"
 
-class Format3DS : public virtual GenericFormat {
+class NOX_EXPORT Format3DS : public virtual GenericFormat {
 public:
     Format3DS() = default;
     Format3DS(const Format3DS&) = default;

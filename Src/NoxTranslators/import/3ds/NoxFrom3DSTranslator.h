@@ -4,6 +4,7 @@
 // domain, and each run of faces into a face domain.
 #pragma once
 
+#include "NoxExport.h"
 #include "Format3DS.h"
 #include "NoxFromNoxTranslator.h"
 
@@ -11,7 +12,7 @@
 
 class NoxSceneGraph;
 
-class NoxFrom3DSTranslator : public virtual Format3DS {
+class NOX_EXPORT NoxFrom3DSTranslator : public virtual Format3DS {
 public:
     explicit NoxFrom3DSTranslator(NoxSceneGraph& scene);
     NoxFrom3DSTranslator(const NoxFrom3DSTranslator& o);

@@ -4,6 +4,7 @@
 // then one mesh at a time.
 #pragma once
 
+#include "NoxExport.h"
 #include "ProgressBar.h"
 
 #include <cstddef>
@@ -23,7 +24,7 @@ namespace io3ds {
 class Source;
 }
 
-class Parser3DS : public ProgressBar {
+class NOX_EXPORT Parser3DS : public ProgressBar {
 public:
     // Printed on standard output when a file does not load.
     static constexpr const char* kMsgLoadFailed = "***ERROR*** Loading 3DS file failed.";

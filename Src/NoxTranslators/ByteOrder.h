@@ -1,0 +1,92 @@
+// The one place bytes are swapped: file values of 2, 4 or 8 bytes between the
+// file's byte order and the machine's.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace NoxByteOrder {
+
+inline constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+// v with its bytes in the opposite order (any value of 1, 2, 4 or 8 bytes).
+template <class T>
+T swapped(T v)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8) {
+        using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        U u;
+        std::memcpy(&u, &v, sizeof(T));
+        if constexpr (sizeof(T) == 2)
+            u = __builtin_bswap16(u);
+        else if constexpr (sizeof(T) == 4)
+            u = __builtin_bswap32(u);
+        else
+            u = __builtin_bswap64(u);
+        std::memcpy(&v, &u, sizeof(T));
+    } else {
+        static_assert(sizeof(T) == 1, "only 1, 2, 4 and 8 byte values are swapped");
+    }
+    return v;
+}
+
+// Reverses each of count elements of size bytes in place.
+inline void swapEach(void* p, std::size_t count, std::size_t size)
+{
+    auto* b = static_cast<unsigned char*>(p);
+    switch (size) {
+    case 0:
+    case 1:
+        return;
+    case 4:
+        for (std::size_t i = 0; i < count; ++i, b += 4) {
+            std::uint32_t u;
+            std::memcpy(&u, b, 4);
+            u = __builtin_bswap32(u);
+            std::memcpy(b, &u, 4);
+        }
+        return;
+    default:
+        for (std::size_t i = 0; i < count; ++i, b += size)
+            std::reverse(b, b + size);
+    }
+}
+
+// A 4-byte value stored little-endian whatever the machine.
+inline void putLittleEndian32(unsigned char* p, std::uint32_t u)
+{
+    if constexpr (!kLittleEndianHost)
+        u = __builtin_bswap32(u);
+    std::memcpy(p, &u, 4);
+}
+
+// A 2-byte value stored little-endian whatever the machine.
+inline void putLittleEndian16(unsigned char* p, std::uint16_t u)
+{
+    if constexpr (!kLittleEndianHost)
+        u = __builtin_bswap16(u);
+    std::memcpy(p, &u, 2);
+}
+
+// The values stored little-endian at p.
+inline std::uint16_t getLittleEndian16(const unsigned char* p)
+{
+    std::uint16_t u;
+    std::memcpy(&u, p, 2);
+    return kLittleEndianHost ? u : __builtin_bswap16(u);
+}
+
+inline std::uint32_t getLittleEndian32(const unsigned char* p)
+{
+    std::uint32_t u;
+    std::memcpy(&u, p, 4);
+    return kLittleEndianHost ? u : __builtin_bswap32(u);
+}
+
+} // namespace NoxByteOrder
