@@ -66,4 +66,16 @@ inline void putLittleEndian32(unsigned char* p, std::uint32_t u)
     std::memcpy(p, &u, 4);
 }
 
+// 2-byte values stored little-endian whatever the machine.
+inline void putLittleEndian16(unsigned char* p, std::uint16_t u)
+{
+    p[0] = static_cast<unsigned char>(u & 0xFF);
+    p[1] = static_cast<unsigned char>(u >> 8);
+}
+
+inline std::uint16_t getLittleEndian16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
 } // namespace NoxByteOrder
