@@ -28,6 +28,8 @@
 // Tables indexed by ids from the file are maps that only grow.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "Ilvo7Format.h"
 #include "MultiRefObject.h"
 #include "NoxPackedDisplacement.h"
@@ -56,7 +58,7 @@ class NoxShape;
 class NoxTextShape;
 class NoxTexture;
 
-class NoxFromNoxTranslator : public virtual Ilvo7Format {
+class NOX_EXPORT NoxFromNoxTranslator : public virtual Ilvo7Format {
 public:
     // Subdivision levels of displacement records: 0 to this.
     static constexpr int kMaxDisplacementLevel = 15;

@@ -17,6 +17,8 @@
 // not share state; the host's node marks are left alone.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KString.h"
 #include "KUnitServer.h"
 #include "MatAff4f.h"
@@ -53,7 +55,7 @@ enum NoxDoShapeReturn : int {
     NoxShapeHistoryWritten = 2,
 };
 
-class NoxWriteAction : public NoxBaseClass {
+class NOX_EXPORT NoxWriteAction : public NoxBaseClass {
     K_DECLARE_TYPE(NoxWriteAction, NoxBaseClass)
 public:
     NoxWriteAction();

@@ -9,6 +9,8 @@
 // host scene.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class NoxToObjTranslator : public NoxToGenericTranslator {
+class NOX_EXPORT NoxToObjTranslator : public NoxToGenericTranslator {
 public:
     NoxToObjTranslator();
     ~NoxToObjTranslator() override;
