@@ -5,13 +5,15 @@
 // layout arrive through the face-set preparation just before its face set.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxShape.h"
 #include "Vector2i.h"
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <string>
 
-class NoxToTGATranslator : public NoxToGenericTranslator {
+class NOX_EXPORT NoxToTGATranslator : public NoxToGenericTranslator {
 public:
     // The map size used when none was set.
     static constexpr int kDefaultSize = 64;

@@ -2,12 +2,14 @@
 // embedded native builder, which places the sculpt shape.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxFromNoxTranslator.h"
 #include "SculptFormat.h"
 
 class NoxSceneGraph;
 
-class NoxFromTGATranslator : public virtual SculptFormat {
+class NOX_EXPORT NoxFromTGATranslator : public virtual SculptFormat {
 public:
     explicit NoxFromTGATranslator(NoxSceneGraph& scene);
     NoxFromTGATranslator(const NoxFromTGATranslator& o);

@@ -3,9 +3,11 @@
 // Face starts hold each face's first corner, then the corner count.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "GenericFormat.h"
 
-class SculptFormat : public virtual GenericFormat {
+class NOX_EXPORT SculptFormat : public virtual GenericFormat {
 public:
     SculptFormat();
     SculptFormat(const SculptFormat&) = default;

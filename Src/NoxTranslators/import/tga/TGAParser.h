@@ -15,6 +15,8 @@
 // through a second parser that holds the file.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "ProgressBar.h"
 #include "PyxArray.h"
 
@@ -24,7 +26,7 @@
 class Sculpt2IlvoData;
 class SculptFormat;
 
-class TGAParser : public ProgressBar {
+class NOX_EXPORT TGAParser : public ProgressBar {
 public:
     // Maps below this size in either direction have no rows between their
     // poles: refused by the import.
