@@ -229,6 +229,11 @@ std::vector<std::string> inputsOf(const InputFile& input, const NoxToolOptions& 
     return files;
 }
 
+std::string OutputTarget::folder() const
+{
+    return folderOf(path);
+}
+
 bool resolveTarget(const std::string& name, OutputTarget& target)
 {
     target = {};

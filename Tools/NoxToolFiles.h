@@ -42,6 +42,7 @@ struct OutputTarget {
     struct stat status {};
 
     std::string extension() const { return extensionOf(path); }
+    std::string folder() const;
 };
 
 // False with the reason when the target is a folder or a device, its folder

@@ -220,6 +220,9 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
     if (!staging.create(target))
         return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, staging.reason());
     std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
+    // The files are written in the staging folder but read from the
+    // target's: names of other files inside them are made for that one.
+    writer->setPath(KString::fromUtf8(target.folder()));
     const bool clearText = options.has("--clear-text") || options.has("--ascii");
     errno = 0;
     if (!writer->openFile(staging.stem().c_str(), target.extension().c_str(), nullptr, "wb", clearText))
