@@ -189,7 +189,7 @@ int tessellationFrom(float complexity)
 
 class Walker {
 public:
-    Walker(OivVRMLFormat& format, const SoNode* root) : m_f(format), m_root(root) {}
+    explicit Walker(OivVRMLFormat& format) : m_f(format) {}
 
     void run(SoNode* root)
     {
@@ -214,10 +214,14 @@ public:
 private:
     using Response = SoCallbackAction::Response;
 
+    // Named grouping nodes become groups; the many unnamed ones that only
+    // scope state add nothing the scene keeps.
+    static bool isGroup(const SoNode* node) { return node->getName().getLength() > 0; }
+
     static Response preGroup(void* self, SoCallbackAction*, const SoNode* node)
     {
         auto* w = static_cast<Walker*>(self);
-        if (node != w->m_root)
+        if (w->isGroup(node))
             w->m_f.beginGroup(static_cast<const SoGroup*>(node)->getNumChildren(), node->getName().getString());
         return SoCallbackAction::CONTINUE;
     }
@@ -225,7 +229,7 @@ private:
     static Response postGroup(void* self, SoCallbackAction*, const SoNode* node)
     {
         auto* w = static_cast<Walker*>(self);
-        if (node != w->m_root)
+        if (w->isGroup(node))
             w->m_f.endGroup();
         return SoCallbackAction::CONTINUE;
     }
@@ -309,11 +313,15 @@ private:
     {
         if (s.getName().getLength() > 0)
             return s.getName().getString();
+        // The path may end at the shape or at the node traversing it.
         const SoPath* path = a.getCurPath();
-        if (path && path->getLength() >= 2) {
-            const SoNode* parent = path->getNodeFromTail(1);
-            if (parent->isOfType(SoVRMLShape::getClassTypeId()))
-                return parent->getName().getString();
+        if (path && path->getLength() >= 1) {
+            const int up = path->getTail() == &s ? 1 : 0;
+            if (path->getLength() > up) {
+                const SoNode* parent = path->getNodeFromTail(up);
+                if (parent->isOfType(SoVRMLShape::getClassTypeId()))
+                    return parent->getName().getString();
+            }
         }
         return "";
     }
@@ -733,7 +741,6 @@ private:
     }
 
     OivVRMLFormat& m_f;
-    const SoNode* m_root;
     bool m_collecting = false;
     std::vector<float> m_triPoints;
     std::vector<float> m_triUVs;
@@ -812,9 +819,13 @@ bool OivSceneReader::readBuffer(const void* data, std::size_t size)
 bool OivSceneReader::readFrom(SoInput& in, const char* text, std::size_t size)
 {
     s_messagesLeft = 8;
+    // Coin3D takes a buffer without a header line for Inventor; a file
+    // must say what it is.
+    const bool header = (size >= 9 && std::memcmp(text, "#Inventor", 9) == 0) ||
+                        (size >= 5 && std::memcmp(text, "#VRML", 5) == 0);
     const bool binary = size >= 10 && std::memchr(text, '\n', std::min<std::size_t>(size, 80)) &&
                         std::string(text, std::min<std::size_t>(size, 80)).find("binary") != std::string::npos;
-    if (size == 0 || !in.isValidFile() || (!binary && !nestingWithin(text, size, kMaxDepth))) {
+    if (!header || !in.isValidFile() || (!binary && !nestingWithin(text, size, kMaxDepth))) {
         m_error = IlvoFile::kMsgNotValid;
         return false;
     }
@@ -834,7 +845,7 @@ bool OivSceneReader::feed(OivVRMLFormat& format)
 {
     if (!m_root)
         return false;
-    Walker walker(format, m_root);
+    Walker walker(format);
     walker.run(m_root);
     return true;
 }
