@@ -1,5 +1,6 @@
 // Scene builder parameters: callback scripts and native files, compared by
 // the scene tree and the parameter trees of its nodes.
+#include "DamagedVariants.h"
 #include "Ilvo7Parser.h"
 #include "NativeFixtureWriter.h"
 #include "NativeFixtures.h"
@@ -9,6 +10,7 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "ParamDump.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -599,32 +601,28 @@ const NativeCase kNativeCases[] = {
 INSTANTIATE_TEST_SUITE_P(NoxFromNoxParams, NativeParams, testing::ValuesIn(kNativeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every truncation and byte change of the files above reads into a scene
-// without a crash, and the parameter trees it leaves can be walked (the
-// sanitizer build checks the memory).
+// Every damaged variant of the files above reads into a scene that passes the
+// shared check, and the parameter trees it leaves can be walked (the sanitizer
+// build checks the memory).
 TEST(NoxFromNoxParams, DamagedFilesReadSafely)
 {
-    const auto read = [](const std::string& bytes) {
+    const auto read = [](const noxtest::DamagedVariant& v) {
         NoxSDK::resetGlobals();
         NoxSceneGraph scene;
         {
             NoxFromNoxTranslator builder(scene);
-            noxtest::parseNative(bytes, builder);
+            noxtest::parseNative(std::string(v.bytes), builder);
         }
         noxtest::describeSceneParams(scene);
+        ASSERT_SCENE_OK(scene) << v.what;
     };
+    noxtest::DamagedVariantOptions options;
+    options.maxPositions = 300;
     for (const NativeCase& c : kNativeCases) {
         for (bool clear : {false, true}) {
-            const std::string full = buildCase(c, clear);
-            for (std::size_t n = 0; n < full.size(); ++n)
-                read(full.substr(0, n));
-            for (std::size_t i = 0; i < full.size(); ++i) {
-                for (int change : {0, 0xFF, 1, -1}) {
-                    std::string bytes = full;
-                    bytes[i] = char(change == 0 || change == 0xFF ? change : (unsigned char)(bytes[i]) + change);
-                    read(bytes);
-                }
-            }
+            noxtest::forEachDamagedVariant(buildCase(c, clear), read, options);
+            if (HasFatalFailure())
+                return;
         }
     }
     NoxSDK::resetGlobals();

@@ -42,6 +42,8 @@ public:
                            int numIndices, const int* indices, int numUVIndices, const int* uvIndices, int numUVs,
                            const float* uvs, bool compactUVs) override;
     bool materialDomain(int domainId, int materialId, const char* name) override;
+    // The folder of the OBJ file: the builder looks for textures there.
+    bool setPath(KString path) override;
     bool faceDomain(int numFaces, const int* faces, int domainId) override;
     bool material(const char* name, const float* colour1, const float* colour2, const float* colour3,
                   float shininess, int unused, float transparency, const char* textureFile) override;
