@@ -29,8 +29,9 @@ TEST(OivFuzzCorpus, EveryInputImportsWithoutFault)
         NoxSceneGraph scene;
         NoxFromOivVRMLTranslator builder(scene);
         const bool ok = reader.readBuffer(bytes.data(), bytes.size()) && reader.feed(builder);
-        if (e.path().filename().string().starts_with("seed-"))
+        if (e.path().filename().string().starts_with("seed-")) {
             EXPECT_TRUE(ok);
+        }
         EXPECT_SCENE_OK(scene);
         ++n;
     }
