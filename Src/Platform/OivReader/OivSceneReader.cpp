@@ -119,6 +119,13 @@ bool nestingWithin(const char* text, std::size_t size, int limit)
     return true;
 }
 
+// The node as a T, or null when it is none (or null).
+template <class T>
+const T* nodeAs(const SoNode* n)
+{
+    return n && n->isOfType(T::getClassTypeId()) ? static_cast<const T*>(n) : nullptr;
+}
+
 struct Coords {
     std::vector<float> xyz;
     int count() const { return int(xyz.size() / 3); }
@@ -343,8 +350,8 @@ private:
     static Coords vertexCoords(SoCallbackAction& a, const SoVertexShape& s)
     {
         Coords c;
-        const auto* vp = static_cast<const SoVertexProperty*>(s.vertexProperty.getValue());
-        if (vp && vp->isOfType(SoVertexProperty::getClassTypeId()) && vp->vertex.getNum() > 0) {
+        const auto* vp = nodeAs<SoVertexProperty>(s.vertexProperty.getValue());
+        if (vp && vp->vertex.getNum() > 0) {
             const SbVec3f* v = vp->vertex.getValues(0);
             c.xyz.assign(v[0].getValue(), v[0].getValue() + 3 * std::size_t(vp->vertex.getNum()));
             return c;
@@ -367,9 +374,9 @@ private:
 
     static std::vector<float> vertexTexCoords(SoCallbackAction& a, const SoVertexShape& s)
     {
-        const auto* vp = static_cast<const SoVertexProperty*>(s.vertexProperty.getValue());
+        const auto* vp = nodeAs<SoVertexProperty>(s.vertexProperty.getValue());
         std::vector<float> uv;
-        if (vp && vp->isOfType(SoVertexProperty::getClassTypeId()) && vp->texCoord.getNum() > 0) {
+        if (vp && vp->texCoord.getNum() > 0) {
             const SbVec2f* t = vp->texCoord.getValues(0);
             uv.assign(t[0].getValue(), t[0].getValue() + 2 * std::size_t(vp->texCoord.getNum()));
             return uv;
@@ -549,19 +556,19 @@ private:
         bool rational = false;
         const std::vector<float> values = controlValues(a, rational);
         const int available = int(values.size() / (rational ? 4 : 3));
-        const bool indexed = s.isOfType(SoIndexedNurbsSurface::getClassTypeId());
-        const auto& plain = static_cast<const SoNurbsSurface&>(s);
-        const auto& ix = static_cast<const SoIndexedNurbsSurface&>(s);
-        const int nu = indexed ? ix.numUControlPoints.getValue() : plain.numUControlPoints.getValue();
-        const int nv = indexed ? ix.numVControlPoints.getValue() : plain.numVControlPoints.getValue();
-        const SoMFFloat& uk = indexed ? ix.uKnotVector : plain.uKnotVector;
-        const SoMFFloat& vk = indexed ? ix.vKnotVector : plain.vKnotVector;
+        const auto* ix = nodeAs<SoIndexedNurbsSurface>(&s);
+        const auto* plain = nodeAs<SoNurbsSurface>(&s);
+        const bool indexed = ix != nullptr;
+        const int nu = indexed ? ix->numUControlPoints.getValue() : plain->numUControlPoints.getValue();
+        const int nv = indexed ? ix->numVControlPoints.getValue() : plain->numVControlPoints.getValue();
+        const SoMFFloat& uk = indexed ? ix->uKnotVector : plain->uKnotVector;
+        const SoMFFloat& vk = indexed ? ix->vKnotVector : plain->vKnotVector;
         const long long count = (long long)nu * nv;
         bool ok = nu >= 1 && nv >= 1 && uk.getNum() - nu - 1 >= 1 && vk.getNum() - nv - 1 >= 1;
         if (ok && indexed) {
-            ok = ix.coordIndex.getNum() >= count;
+            ok = ix->coordIndex.getNum() >= count;
             for (long long k = 0; ok && k < count; ++k)
-                ok = ix.coordIndex[int(k)] >= 0 && ix.coordIndex[int(k)] < available;
+                ok = ix->coordIndex[int(k)] >= 0 && ix->coordIndex[int(k)] < available;
         } else if (ok) {
             ok = count <= available;
         }
@@ -583,7 +590,7 @@ private:
         }
         const int uDegree = uk.getNum() - nu - 1, vDegree = vk.getNum() - nv - 1;
         if (indexed)
-            m_f.addIndexedNurbsSurface(rational, uDegree, vDegree, nu, nv, values.data(), ix.coordIndex.getValues(0),
+            m_f.addIndexedNurbsSurface(rational, uDegree, vDegree, nu, nv, values.data(), ix->coordIndex.getValues(0),
                                        uk.getNum(), uk.getValues(0), vk.getNum(), vk.getValues(0));
         else
             m_f.addNurbsSurface(rational, uDegree, vDegree, nu, nv, values.data(), uk.getNum(), uk.getValues(0),
@@ -644,13 +651,13 @@ private:
         if (s.isOfType(SoVRMLIndexedFaceSet::getClassTypeId())) {
             const auto& f = static_cast<const SoVRMLIndexedFaceSet&>(s);
             Coords c;
-            if (const auto* co = static_cast<const SoVRMLCoordinate*>(f.coord.getValue()))
-                if (co->isOfType(SoVRMLCoordinate::getClassTypeId()) && co->point.getNum() > 0)
+            if (const auto* co = nodeAs<SoVRMLCoordinate>(f.coord.getValue()))
+                if (co->point.getNum() > 0)
                     c.xyz.assign(co->point.getValues(0)[0].getValue(),
                                  co->point.getValues(0)[0].getValue() + 3 * std::size_t(co->point.getNum()));
             std::vector<float> uv;
-            if (const auto* t = static_cast<const SoVRMLTextureCoordinate*>(f.texCoord.getValue()))
-                if (t->isOfType(SoVRMLTextureCoordinate::getClassTypeId()) && t->point.getNum() > 0)
+            if (const auto* t = nodeAs<SoVRMLTextureCoordinate>(f.texCoord.getValue()))
+                if (t->point.getNum() > 0)
                     uv.assign(t->point.getValues(0)[0].getValue(),
                               t->point.getValues(0)[0].getValue() + 2 * std::size_t(t->point.getNum()));
             openShape(a, name);
@@ -693,8 +700,8 @@ private:
         if (s.isOfType(SoVRMLIndexedLineSet::getClassTypeId())) {
             const auto& l = static_cast<const SoVRMLIndexedLineSet&>(s);
             Coords c;
-            if (const auto* co = static_cast<const SoVRMLCoordinate*>(l.coord.getValue()))
-                if (co->isOfType(SoVRMLCoordinate::getClassTypeId()) && co->point.getNum() > 0)
+            if (const auto* co = nodeAs<SoVRMLCoordinate>(l.coord.getValue()))
+                if (co->point.getNum() > 0)
                     c.xyz.assign(co->point.getValues(0)[0].getValue(),
                                  co->point.getValues(0)[0].getValue() + 3 * std::size_t(co->point.getNum()));
             indexedLines(a, name, c, l.coordIndex);
