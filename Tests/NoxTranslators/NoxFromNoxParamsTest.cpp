@@ -5,6 +5,7 @@
 #include "NativeFixtureWriter.h"
 #include "NativeFixtures.h"
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxFromNoxTranslator.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
@@ -87,7 +88,7 @@ const Script kScripts[] = {
          b.endShape();
          shape(b, u"After");
      },
-     "shape NoxCatmullClarkShape \"Gen\"\n"
+     "shape NoxCatmullClarkShape \"Gen\" params=3 range=0\n"
      "  shape faceset \"Cage\" points=3 faces=1\n"
      "shape faceset \"After\" points=3 faces=1\n"
      "groups=0 shapes=3 instances=0 layers=1 materials=0\n",
@@ -269,7 +270,7 @@ const Script kScripts[] = {
          b.paramInt(2);
          b.endShape();
      },
-     "shape NoxDynamicShape \"Gen\"\n"
+     "shape NoxDynamicShape \"Gen\" params=1\n"
      "  shape faceset \"Input\" points=3 faces=1\n"
      "groups=0 shapes=2 instances=0 layers=1 materials=0\n",
      "\"Gen\" params:\n"
@@ -486,7 +487,7 @@ const NativeCase kNativeCases[] = {
              s.end().leaf("ENDCTRL ");
          });
      },
-     "shape NoxCatmullClarkShape \"Gen\"\n"
+     "shape NoxCatmullClarkShape \"Gen\" params=2 range=0\n"
      "  shape faceset \"Cage\" points=3 faces=1\n"
      "groups=0 shapes=2 instances=0 layers=1 materials=0\n",
      "\"Gen\" params:\n"
