@@ -283,8 +283,9 @@ TEST_F(OivBuilder, SurfaceGridsArriveUMajorWithTheirStride)
         IwTA<IwFace*> faces;
         b->getBrepData().getIwBrep()->GetFaces(faces);
         ASSERT_EQ(faces.GetSize(), 1u);
-        const IwBSplineSurface* surface = faces[0]->GetSurface();
-        ASSERT_TRUE(surface);
+        const IwSurface* any = faces[0]->GetSurface();
+        ASSERT_TRUE(any && any->IsKindOf(IW_BSPLINE_SURFACE));
+        const auto* surface = static_cast<const IwBSplineSurface*>(any);
         const int order[] = {0, 2, 4, 1, 3, 5};
         for (int k = 0; k < 6; ++k) {
             const std::vector<double>& q = surface->GetControlPoints();
