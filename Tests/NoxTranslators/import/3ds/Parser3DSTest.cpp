@@ -402,8 +402,8 @@ TEST_F(Parser3DSTest, NodeTreesLib3dsCannotBuildAreRefused)
     };
     for (const NodeCase& c : cases) {
         const std::string bytes = noxtest::write3ds([&c](Lib3dsFile& f) {
-            for (const auto& [id, parent] : c.nodes)
-                noxtest::addNode(f, "N" + std::to_string(id), id, parent);
+            for (auto it = c.nodes.rbegin(); it != c.nodes.rend(); ++it)
+                noxtest::addNodeUnlinked(f, "N" + std::to_string(it->first), it->first, it->second);
         });
         NoxSdkLog::clear();
         bool ok = false;
@@ -468,7 +468,7 @@ TEST_F(Parser3DSTest, FacesWithoutPointsAreDropped)
     bool ok = false;
     const std::string trace = traceOf(bytes, "", &ok);
     EXPECT_TRUE(ok);
-    EXPECT_NE(trace.find("mesh(0, [], 0, [], 0, null)"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("mesh(0, null, 0, null, 0, null)"), std::string::npos) << trace;
     EXPECT_TRUE(logHas("2 faces naming a point past its 0 points dropped"));
 }
 
