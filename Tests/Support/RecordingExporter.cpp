@@ -442,6 +442,7 @@ bool RecordingExporter::brepSMLib(bool finalFlag, int poly1, int poly2, int poly
 }
 bool RecordingExporter::brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream)
 {
+    m_lastStream.assign(stream.getBuffer().begin(), stream.getBuffer().end());
     return rec(Line("brepSMLib").tess(tess).i(a).f(x).f(y).bytes(stream.getBuffer().getSize(), reinterpret_cast<const unsigned char*>(stream.getBuffer().data())));
 }
 bool RecordingExporter::endBrep() { return rec(Line("endBrep")); }

@@ -25,6 +25,8 @@ public:
     void quiet(std::initializer_list<const char*> names);
 
     const std::vector<std::string>& lines() const { return m_lines; }
+    // The bytes of the last SMLib stream handed to brepSMLib.
+    const std::string& lastStream() const { return m_lastStream; }
     // The lines joined, one per line, each ended by '\n'.
     std::string text() const;
     // The lines whose callback name is one of names, in order.
@@ -241,6 +243,7 @@ public:
     using Line = noxtest::TraceLine;
 
 private:
+    std::string m_lastStream;
     bool rec(const Line& line);
     void note(const Line& line);
 

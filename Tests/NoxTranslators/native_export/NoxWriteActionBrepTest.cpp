@@ -6,6 +6,8 @@
 
 #include "NoxBrepShape.h"
 #include "NoxFromNoxTranslator.h"
+#include "NoxIOBuffer.h"
+#include "NoxIOSMLib.h"
 
 #include <gtest/gtest.h>
 
@@ -132,12 +134,29 @@ TEST_F(WriteActionBrepTest, RefusedTrimLoopsStopTheBrepBeforeTheFace)
     ASSERT_EQ(names(lines), (std::vector<std::string>{"beginBrep", "beginBrepTrimLoops", "endBrep"}));
 }
 
-// The SMLib stream is not written yet: a native export gets no B-rep record.
-TEST_F(WriteActionBrepTest, NativeExportWritesNoExpandedRecords)
+// A native exporter takes the B-rep whole: one stream record with the
+// tolerances in their order, whose stream reads back to the same B-rep.
+TEST_F(WriteActionBrepTest, NativeExportWritesOneStreamThatReadsBack)
 {
     build();
-    const auto lines = run([](RecordingExporter& r) { r.setNative(true); });
-    EXPECT_TRUE(lines.empty());
+    shape->getNurbsExt()->setToleranceModeExtern(3);
+    shape->getNurbsExt()->setToleranceRatio(0.25f);
+    shape->getNurbsExt()->setAbsoluteTolerance(0.125f);
+    Export e(scene);
+    e.rec.setNative(true);
+    ASSERT_TRUE(e.run());
+    const auto lines = e.rec.linesOf(kBrepCalls);
+    ASSERT_EQ(names(lines), (std::vector<std::string>{"brepSMLib"}));
+    EXPECT_NE(lines[0].find("}, 3, 0.25, 0.125, "), std::string::npos) << lines[0];
+
+    NoxIOBuffer stream;
+    stream.init(int(e.rec.lastStream().size()), e.rec.lastStream().data());
+    IwBrep back(NoxGeomLibGlobals::getIwContext());
+    ASSERT_EQ(NoxIOSMLib(&stream).readBrep(&back, NoxGeomLibGlobals::getIwContext(), 30), IW_SUCCESS);
+    NoxIOBuffer again;
+    ASSERT_EQ(NoxIOSMLib(&again).writeBrep(&back, 30), IW_SUCCESS);
+    EXPECT_EQ(std::string(again.getBuffer().begin(), again.getBuffer().end()), e.rec.lastStream());
+    EXPECT_EQ(back.GetNumFaces(), 1u);
 }
 
 } // namespace
