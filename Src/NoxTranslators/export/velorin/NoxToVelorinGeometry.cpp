@@ -66,6 +66,17 @@ void NoxToVelorinTranslator::writePosition(const float* xyz)
     put("\n");
 }
 
+void NoxToVelorinTranslator::writePlainVertices(const char (&open)[8], int numPoints, const float* xyz)
+{
+    for (int i = 0; i < numPoints; ++i) {
+        put(open);
+        writePosition(xyz + 3 * std::size_t(i));
+        put("Flag 0\n");
+        put("}\n");
+    }
+    put("}\n");
+}
+
 void NoxToVelorinTranslator::writeEdge(const char (&key)[6], int a, int b)
 {
     put(key);
@@ -97,13 +108,7 @@ bool NoxToVelorinTranslator::plSet(int numPoints, const float* xyz, int numOffse
     put("Lays {\n");
     put("PmsL {\n");
     put("Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerS {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerS {\n", numPoints, xyz);
     put("Edgs {\n");
     for (int i = 0; i + 1 < numOffsets; ++i) {
         const int from = offsets[i], to = offsets[i + 1];
@@ -130,13 +135,7 @@ bool NoxToVelorinTranslator::triangles(int numPoints, const float* xyz, int numV
         (numPoints > 0 && !xyz))
         return false;
     put("        Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerD {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerD {\n", numPoints, xyz);
     auto corner = [&](int t, int k) { return vertexToPoint[triangleVertices[3 * std::size_t(t) + std::size_t(k)]]; };
     put("Edgs {\n");
     for (int t = 0; t < numTriangles; ++t) {
@@ -168,13 +167,7 @@ bool NoxToVelorinTranslator::faceSet(int numPoints, const float* xyz, int, const
         !noxgeom::validIndices(indices, std::size_t(numIndices), numPoints))
         return false;
     put("Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerD {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerD {\n", numPoints, xyz);
     put("Edgs {\n");
     for (int f = 0; f + 1 < numLoops; ++f) {
         const int from = loops[f], to = loops[f + 1];

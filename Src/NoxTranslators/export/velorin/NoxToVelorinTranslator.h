@@ -147,6 +147,10 @@ private:
 
     // Geometry parts (NoxToVelorinGeometry.cpp).
     void writePosition(const float* xyz);
+    // The points of a polyline or bare polygon set, each a block opened by
+    // open ("VerS {\n" or "VerD {\n") with its position and flag, then the
+    // end of the enclosing "Vrts" block.
+    void writePlainVertices(const char (&open)[8], int numPoints, const float* xyz);
     // key (a literal of five characters with its blank), "a,b", "\n".
     void writeEdge(const char (&key)[6], int a, int b);
     void writeCornerList(const char (&key)[6], const int* values, std::size_t n);
