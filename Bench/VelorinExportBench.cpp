@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     double exportTime = 1e30;
     double writeTime = 1e30;
     std::uintmax_t bytes = 0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         std::filesystem::remove(out);
         std::filesystem::remove(copy);
         NoxToVelorinTranslator writer;

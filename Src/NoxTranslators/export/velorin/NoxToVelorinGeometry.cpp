@@ -57,13 +57,17 @@ void VelorinPointUVLists::build(std::size_t numPoints, const PyxArray<int>& poin
 
 void NoxToVelorinTranslator::writePosition(const float* xyz)
 {
-    put("Posn ");
-    writeFloat(xyz[0]);
-    put(",");
-    writeFloat(xyz[1]);
-    put(",");
-    writeFloat(xyz[2]);
-    put("\n");
+    // One room check for the line: a key, three numbers of at most 32 bytes
+    // and their separators.
+    char* const begin = room(5 + 3 * 33 + 1);
+    char* p = begin;
+    std::memcpy(p, "Posn ", 5);
+    p += 5;
+    for (int k = 0; k < 3; ++k) {
+        p += IlvoFile::formatFloat(xyz[k], p, 32);
+        *p++ = k < 2 ? ',' : '\n';
+    }
+    m_used += std::size_t(p - begin);
 }
 
 void NoxToVelorinTranslator::writePlainVertices(const char (&open)[8], int numPoints, const float* xyz)
@@ -79,22 +83,41 @@ void NoxToVelorinTranslator::writePlainVertices(const char (&open)[8], int numPo
 
 void NoxToVelorinTranslator::writeEdge(const char (&key)[6], int a, int b)
 {
-    put(key);
-    writeInt(a);
-    put(",");
-    writeInt(b);
-    put("\n");
+    char* const begin = room(5 + 2 * 11 + 2);
+    char* p = begin;
+    std::memcpy(p, key, 5);
+    p = digits(p + 5, a);
+    *p++ = ',';
+    p = digits(p, b);
+    *p++ = '\n';
+    m_used += std::size_t(p - begin);
 }
 
 void NoxToVelorinTranslator::writeCornerList(const char (&key)[6], const int* values, std::size_t n)
 {
-    put(key);
+    // Lists that fit a block take one room check; longer ones go number by
+    // number.
+    if (n > kTextBlock / 16) {
+        put(key);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                put(",");
+            writeInt(values[i]);
+        }
+        put("\n");
+        return;
+    }
+    char* const begin = room(5 + 12 * n + 1);
+    char* p = begin;
+    std::memcpy(p, key, 5);
+    p += 5;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
-            put(",");
-        writeInt(values[i]);
+            *p++ = ',';
+        p = digits(p, values[i]);
     }
-    put("\n");
+    *p++ = '\n';
+    m_used += std::size_t(p - begin);
 }
 
 // Polylines and bare polygons -----------------------------------------------------
