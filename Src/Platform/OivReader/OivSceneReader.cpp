@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -773,6 +774,9 @@ void OivSceneReader::initCoin()
         SoReadError::setHandlerCallback(coinMessage, nullptr);
         SoDebugError::setHandlerCallback(coinMessage, nullptr);
         SoError::setHandlerCallback(coinMessage, nullptr);
+        // Coin3D's global state lives to the end of the process; released
+        // there, it leaves nothing a leak check would take for ours.
+        std::atexit([] { SoDB::finish(); });
     });
 }
 
