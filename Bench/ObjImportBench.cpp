@@ -1,19 +1,27 @@
 // OBJ import speed: generates a large OBJ file (triangles and quads with
 // v/vt/vn, several groups and materials) in the temporary folder and times,
 // each in a child process of its own (warm cache, whole load), our import,
-// tinyobjloader and assimp's importer without post-processing, when those
-// are built in. Prints the times, the rates, the ratios and each one's peak
-// memory.
+// fast_obj and rapidobj (from ../shared/peers, when there), tinyobjloader and
+// assimp's importer without post-processing, when those are built in.
+// Prints the times, the rates, the ratios and each one's peak memory.
 //
 //   ObjImportBench [megabytes=200] [file]
+#include "ChildRun.h"
 #include "import/obj/OBJFormat.h"
 #include "import/obj/OBJParser.h"
 
 #include "import/obj/NoxFromOBJTranslator.h"
-#include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #if NOX_BENCH_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
+#endif
+#if NOX_BENCH_HAVE_FASTOBJ
+extern "C" {
+#include <fast_obj.h>
+}
+#endif
+#if NOX_BENCH_HAVE_RAPIDOBJ
+#include <rapidobj.hpp>
 #endif
 #if NOX_BENCH_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -155,43 +163,6 @@ void generate(const std::string& path, double megabytes)
     std::fclose(w.f);
 }
 
-struct Run {
-    double seconds = -1;
-    long peakKB = 0;
-    long faces = 0;
-};
-
-// Runs the load in a child process: the time of the whole load and the
-// child's own peak memory.
-Run measure(const std::function<long()>& load)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        auto t0 = std::chrono::steady_clock::now();
-        long faces = load();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        Run r{s, 0, faces};
-        ssize_t ignored = write(pipefd[1], &r, sizeof r);
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipefd[1]);
-    Run r;
-    ssize_t got = read(pipefd[0], &r, sizeof r);
-    close(pipefd[0]);
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (got != sizeof r)
-        return {};
-    r.peakKB = usage.ru_maxrss;
-    return r;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,22 +177,10 @@ int main(int argc, char** argv)
         generate(path, megabytes);
     }
     const double size = double(std::filesystem::file_size(path));
-    {
-        // Warm the cache.
-        std::vector<char> block(1 << 22);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        while (f && std::fread(block.data(), 1, block.size(), f) > 0) {
-        }
-        if (f)
-            std::fclose(f);
-    }
+    noxbench::warmCache(path);
     std::printf("file %s: %.1f MB\n", path.c_str(), size / 1e6);
 
-    struct Entry {
-        const char* name;
-        std::function<long()> load;
-    };
-    std::vector<Entry> entries;
+    std::vector<noxbench::Entry> entries;
     entries.push_back({"ours (parse+replay)", [&] {
                            CountingFormat format;
                            OBJParser parser(format);
@@ -234,13 +193,30 @@ int main(int argc, char** argv)
                            OBJParser parser(builder);
                            if (!parser.parseFile(path.c_str(), false, false, true))
                                return -1L;
-                           // Faces of the scene's face sets, from its description.
-                           std::string dump = NoxSceneDump::describe(scene);
-                           long faces = 0;
-                           for (std::size_t at = 0; (at = dump.find(" faces=", at)) != std::string::npos; at += 7)
-                               faces += std::atol(dump.c_str() + at + 7);
+                           return noxbench::sceneFaces(scene);
+                       }});
+#if NOX_BENCH_HAVE_FASTOBJ
+    entries.push_back({"fast_obj", [&] {
+                           fastObjMesh* m = fast_obj_read(path.c_str());
+                           const long faces = m ? long(m->face_count) : -1L;
+                           if (m)
+                               fast_obj_destroy(m);
                            return faces;
                        }});
+#else
+    std::printf("fast_obj left out: ../shared/peers/fast_obj not found at configure time\n");
+#endif
+#if NOX_BENCH_HAVE_RAPIDOBJ
+    entries.push_back({"rapidobj (threads)", [&] {
+                           rapidobj::Result r = rapidobj::ParseFile(path);
+                           long faces = 0;
+                           for (const auto& shape : r.shapes)
+                               faces += long(shape.mesh.num_face_vertices.size());
+                           return r.error ? -1L : faces;
+                       }});
+#else
+    std::printf("rapidobj left out: ../shared/peers/rapidobj not found at configure time\n");
+#endif
 #if NOX_BENCH_HAVE_TINYOBJ
     entries.push_back({"tinyobjloader", [&] {
                            tinyobj::attrib_t attrib;
@@ -266,22 +242,8 @@ int main(int argc, char** argv)
                            return faces;
                        }});
 #endif
-    // Rounds over all loaders, so that a change in the machine's load falls
-    // on each of them; the best run of each counts.
-    const int rounds = 5;
-    std::vector<Run> runs(entries.size());
-    for (int round = 0; round < rounds; ++round)
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            Run r = measure(entries[i].load);
-            if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
-                runs[i] = r;
-        }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Run& best = runs[i];
-        std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
-                    best.seconds, size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size,
-                    best.faces);
-    }
+    const std::vector<noxbench::Run> runs = noxbench::bestRuns(entries);
+    noxbench::printRuns(entries, runs, size);
     // Ratios against our import into the scene when it is built in, else
     // against our parse and replay.
     std::size_t ours = 0;

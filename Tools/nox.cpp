@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,7 +46,9 @@ const char kUsage[] =
     "            complete, so a failed conversion changes nothing\n"
     "  formats   list the formats by extension, read and write, with the flags each takes\n"
     "  --quiet   no progress bar and no log lines (errors are still printed)\n"
-    "  FLAGS     --clear-text (clear-text native), --ascii (text STL), and the flags nox formats lists\n"
+    "  FLAGS     --clear-text (clear-text native), --ascii (text STL), --displacement (bake the\n"
+    "            displacement maps of subdivision shapes beside OUT), --displacement-size N (their\n"
+    "            width and height, default 1024), and the flags nox formats lists\n"
     "exit codes: 0 success, 1 a file could not be read or written, 2 usage (a wrong command line,\n"
     "            or a format no reader or writer takes)\n";
 
@@ -157,6 +160,14 @@ int unknownFormat(const std::string& file, bool reading)
     return 2;
 }
 
+// What the read left out although it went on: the count of refused records
+// (each has its log line above).
+void reportRefused(const std::string& file)
+{
+    if (const int n = NoxSdkLog::getRefusedCount())
+        std::fprintf(stderr, "nox: %s: %d record%s refused\n", file.c_str(), n, n == 1 ? "" : "s");
+}
+
 // Reads the input named on the command line; 0, or the exit code after the
 // message. resolved receives the file actually read.
 int readInput(const std::string& in, NoxSceneGraph& scene, NoxToolOptions& options, NoxWriteAction* carry,
@@ -170,6 +181,7 @@ int readInput(const std::string& in, NoxSceneGraph& scene, NoxToolOptions& optio
     std::string message;
     if (!input.format->read(input.path.c_str(), scene, message, carry, options))
         return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+    reportRefused(input.path);
     return 0;
 }
 
@@ -181,7 +193,9 @@ int info(const std::string& path, bool quiet)
     noxtool::InputFile input;
     if (const int rc = readInput(path, scene, options, nullptr, input))
         return rc;
-    const std::string text = NoxSceneDump::describe(scene);
+    std::string text = NoxSceneDump::describe(scene);
+    if (!options.madeBy.empty() && !text.empty() && text.back() == '\n')
+        text.insert(text.size() - 1, " file=" + options.madeBy);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -215,10 +229,12 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
     std::string message;
     if (!input.format->read(input.path.c_str(), scene, message, &action, options))
         return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+    reportRefused(input.path);
 
     noxtool::Staging staging;
     if (!staging.create(target))
         return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, staging.reason());
+    options.target = target.path;
     std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
     // The files are written in the staging folder but read from the
     // target's: names of other files inside them are made for that one.
@@ -229,7 +245,10 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
         return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, noxtool::systemReason(errno));
     action.setSceneGraph(&scene);
     action.setTranslator(writer.get());
-    PyxString base(target.path.c_str());
+    if (options.has("--displacement"))
+        action.setExportFlags(true, true, true, true, 0, 3, 5, options.displacementSize, 1.0f);
+    // The base of displacement-map names: maps are staged with the rest.
+    PyxString base(staging.stem());
     const bool walked = action.apply(base);
     const bool written = writer->finishFile();
     const int writeErrno = errno;
@@ -280,9 +299,16 @@ int main(int argc, char** argv)
     bool quiet = false;
     NoxToolOptions options;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quiet") == 0)
+        if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
-        else if (isConvert && knownFlag(argv[i]))
+        } else if (isConvert && std::strcmp(argv[i], "--displacement-size") == 0) {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (!end || *end || n < 1 || n > NoxToolOptions::kMaxDisplacementSize)
+                return usage();
+            options.displacementSize = int(n);
+            options.flags.push_back("--displacement-size");
+        } else if (isConvert && knownFlag(argv[i]))
             options.flags.push_back(argv[i]);
         else if (argv[i][0] == '-' && argv[i][1] == '-')
             return usage();

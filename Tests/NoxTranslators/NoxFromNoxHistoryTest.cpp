@@ -14,9 +14,14 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "SceneCheck.h"
+#include "TestPaths.h"
+#include "native_export/NoxToTarvexTranslator.h"
+#include "native_export/NoxWriteAction.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +291,52 @@ TEST_P(HistoryScenes, EveryDamagedVariantBuildsASoundScene)
         const std::string tree = readTree(std::string(v.bytes));
         ASSERT_EQ(tree.rfind("scene check: ", 0), std::string::npos) << v.what << ": " << tree;
     }, options);
+}
+
+// The scene written by the complete native writer and read back: the same
+// scene, and a second write equal to the first byte for byte.
+std::string writeComplete(NoxSceneGraph& scene, const std::filesystem::path& file)
+{
+    NoxToTarvexTranslator writer;
+    EXPECT_NE(writer.openFile(file.string().c_str(), nullptr, nullptr, "wb", false), nullptr);
+    NoxWriteAction action;
+    action.setSceneGraph(&scene);
+    action.setTranslator(&writer);
+    // With the evaluated geometry the history shapes hold.
+    action.setExportDGGeomFlag(true);
+    PyxString base(file.string());
+    EXPECT_TRUE(action.apply(base));
+    EXPECT_TRUE(writer.finishFile());
+    return noxtest::readFileBytes(file);
+}
+
+TEST_P(HistoryScenes, RoundTripThroughTheCompleteWriter)
+{
+    NoxSceneGraph first;
+    {
+        NoxFromNoxTranslator builder(first);
+        ASSERT_TRUE(noxtest::parseNative(build(GetParam().body, false), builder).ok);
+    }
+    const auto dir = noxtest::tempDir();
+    const std::string bytes = writeComplete(first, dir / "first.mrv");
+    NoxSceneGraph second;
+    {
+        NoxFromNoxTranslator builder(second);
+        ASSERT_TRUE(noxtest::parseNative(bytes, builder).ok);
+    }
+    EXPECT_EQ(NoxSceneDump::describe(second), NoxSceneDump::describe(first));
+    EXPECT_EQ(writeComplete(second, dir / "second.mrv"), bytes);
+}
+
+// NOX_WRITE_FUZZ_CORPUS=1 adds each fixture to the native fuzz seeds.
+TEST_P(HistoryScenes, SeedsTheFuzzCorpus)
+{
+    if (!std::getenv("NOX_WRITE_FUZZ_CORPUS"))
+        GTEST_SKIP() << "NOX_WRITE_FUZZ_CORPUS not set";
+    const auto dir = std::filesystem::path(NOX_SOURCE_DIR) / "Fuzz" / "corpus" / "native";
+    for (bool clear : {false, true})
+        noxtest::writeFileBytes(dir / (std::string("seed-History") + GetParam().name + (clear ? "-text" : "-binary")),
+                                build(GetParam().body, clear));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, HistoryScenes, testing::ValuesIn(kCases),

@@ -27,10 +27,15 @@ public:
     // In use by the scene; items of the stand-in are in use until told not.
     bool isUsed() const { return m_used; }
     void setUsed(bool on) { m_used = on; }
+    // Position in its server (the i of getMaterial(i) and its kin), -1 for an
+    // item no server holds.
+    int getIndexInManager() const { return m_indexInManager; }
+    void setIndexInManager(int i) { m_indexInManager = i; }
 
 private:
     int m_id = -1;
     bool m_used = true;
+    int m_indexInManager = -1;
 };
 
 // An image: a file name, or pixels held in memory. Packing is the number of
@@ -51,6 +56,11 @@ public:
     // copy stands for the host's choice between copying and adopting: the
     // stand-in always copies.
     bool setBitmap(int width, int height, int packing, const unsigned char* pixels, bool copy = true);
+    // A grey image of 16 bits a texel (native byte order), rows top first:
+    // packing 2 with 16-bit samples.
+    bool setBitmap16(int width, int height, const std::uint16_t* texels);
+    // Bits of each sample: 8, or 16 for an image set by setBitmap16.
+    int getBitsPerSample() const { return m_bitsPerSample; }
     // Bytes a bitmap of that size takes, or -1 when it is not a valid size.
     static std::int64_t bitmapBytes(int width, int height, int packing);
     const unsigned char* getBitmap() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
@@ -71,6 +81,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_packing = 0;
+    int m_bitsPerSample = 8;
     std::vector<unsigned char> m_pixels;
     bool m_modified = false;
     std::int64_t m_modificationTime = 0;
@@ -168,6 +179,8 @@ public:
     static NoxImage* addNewImage(const KString& name, bool flip);
     static int getNumImages();
     static NoxImage* getImage(int i);
+    // The image of that id, or null.
+    static NoxImage* getImageFromId(int id);
     // Writes the image's pixels as the file name with the host's image
     // writer (NoxSdkImage::saveFile, whose types and limits apply).
     static bool saveFile(const NoxImage& image, const KString& name, int imageType);
@@ -178,6 +191,7 @@ public:
     static NoxTexture* addNewTexture();
     static int getNumTextures();
     static NoxTexture* getTexture(int i);
+    static NoxTexture* getTextureFromId(int id);
 };
 
 class NoxMaterialServer {
@@ -187,6 +201,7 @@ public:
     static NoxMaterial* addNewMaterial(const KString& name);
     static int getNumMaterials();
     static NoxMaterial* getMaterial(int i);
+    static NoxMaterial* getMaterialFromId(int id);
 };
 
 class NoxMaterialDomainServer {
@@ -195,6 +210,7 @@ public:
     static NoxMaterialDomain* addNewMaterialDomain(const KString& name);
     static int getNumMaterialDomains();
     static NoxMaterialDomain* getMaterialDomain(int i);
+    static NoxMaterialDomain* getMaterialDomainFromId(int id);
 };
 
 // Empties the four servers (called by NoxSDK::resetGlobals).
