@@ -160,7 +160,6 @@ protected:
 
     int getCurrentMaterialId() const { return m_currentMaterialId; }
 
-<<<<<<< HEAD
     // For an exporter that is not native, with the export driver in use: a
     // copy of a NURBS-extension shape tessellated with that driver (a B-rep
     // shape copying the B-rep, or a NURBS curve shape with the export
@@ -168,19 +167,12 @@ protected:
     // the traversal itself never calls this.
     void setExportNurbsTess(const NoxShape* shape);
 
-    // The bake of a displacement map into image (width × height texels of
-    // the host's packing code, 4: two bytes a texel, 5: one), measured at
-    // level3 against the shape collapsed and subdivided to level3 - level1;
-    // amplitude receives the largest distance. Not built yet: false, and
-    // errorCode 0.
-=======
     // The bake of a displacement map into image (width × height texels,
     // packing 4: 16 bits a texel, 5: 8 bits), measured at level3 against the
     // shape at level1 subdivided on to level3; amplitude receives the
     // largest distance. False for an object that is no Catmull-Clark shape
     // with displacements and a face-set control, and with errorCode 1 when
     // the measured face set has no UVs.
->>>>>>> main
     bool computeBumpFromDisp(NoxNodePath* object, int level1, int level2, int level3, NoxImage& image,
                              float& amplitude, int width, int height, int packing, int& errorCode);
     // Clamps the levels to the shape's deepest level M: level3 -1 becomes M,
