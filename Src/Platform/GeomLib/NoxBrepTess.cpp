@@ -36,8 +36,8 @@ P3 mid(const P3& a, const P3& b)
 
 // Subdivision stops here whatever the tolerance: a bound on work for
 // surfaces far more wiggly than the tolerance allows.
-constexpr int kMaxEdgeDepth = 8;
-constexpr std::size_t kMaxFaceVertices = 1u << 12;
+constexpr int kMaxEdgeDepth = 7;
+constexpr std::size_t kMaxFaceVertices = 1u << 11;
 
 struct Limits {
     double chord = 0;
@@ -350,7 +350,7 @@ private:
     {
         dropSlivers();
         flip();
-        for (int pass = 0; pass < 32 && m_vertices.size() < kMaxFaceVertices; ++pass) {
+        for (int pass = 0; pass < 16 && m_vertices.size() < kMaxFaceVertices; ++pass) {
             std::vector<std::pair<double, std::uint64_t>> todo;
             for (const auto& [key, tris] : m_edges) {
                 if (tris.size() != 2 || m_fineEdges.count(key))

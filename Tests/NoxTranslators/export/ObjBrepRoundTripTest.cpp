@@ -6,10 +6,9 @@
 
 #include "Ilvo7Parser.h"
 #include "NoxFromNoxTranslator.h"
-#include "NoxIOBuffer.h"
 #include "export/obj/NoxToObjTranslator.h"
 #include "export/stl/NoxToSTLTranslator.h"
-#include "native_export/NoxToNoxTranslator.h"
+#include "native_export/NoxToTarvexTranslator.h"
 #include "import/obj/NoxFromOBJTranslator.h"
 #include "import/obj/OBJParser.h"
 #include "native_export/NoxWriteAction.h"
@@ -27,50 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The stream record of the complete native writer on the reduced one: the
-// tessellation header, the tolerances and the SMLib stream.
-class StreamWriter : public NoxToNoxTranslator {
-public:
-    StreamWriter() { m_isNative = true; }
-    using NoxToNoxTranslator::brepSMLib;
-    bool brepSMLib(const IlvoTessHeader& t, int mode, double ratio, double absolute, NoxIOBuffer& stream) override
-    {
-        IlvoRecordScope rec(*this, "IWBREP3 ");
-        writeFloats(6, t.tolerances);
-        writeFlag(t.smlibFlag1);
-        writeFlag(t.smlibFlag2);
-        writeFlag(t.polyFlag);
-        writeInt(t.polyValue1);
-        writeInt(t.polyValue2);
-        writeInt(t.profile1Count);
-        if (t.profile1Count > 0) {
-            writeIndices(t.profile1Count - 1, t.profile1Breaks);
-            for (const float* a : t.profile1Arrays)
-                writeFloats(t.profile1Count, a);
-        }
-        writeInt(t.profile2Count);
-        if (t.profile2Count > 0) {
-            writeIndices(t.profile2Count - 1, t.profile2Breaks);
-            for (const float* a : t.profile2Arrays)
-                writeFloats(t.profile2Count, a);
-        }
-        writeInt(t.polyValue3);
-        writeInt(t.wireValue1);
-        writeInt(t.wireValue2);
-        writeULong(t.wireMode1);
-        writeFloats(4, t.wire1);
-        writeULong(t.wireMode2);
-        writeFloats(4, t.wire2);
-        writeFlag(t.finalFlag);
-        writeInt(mode);
-        writeFloat(float(ratio));
-        writeFloat(float(absolute));
-        const PyxArray<char>& bytes = stream.getBuffer();
-        writeCountedBytes(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()));
-        return true;
-    }
-};
 
 bool exportTo(NoxSceneGraph& scene, NoxToGenericTranslator& w, const fs::path& base, const char* ext)
 {
@@ -217,8 +172,8 @@ TEST(ObjBrepRoundTrip, ThroughTheNativeStreamAndToStl)
     const Breps before = read(dir / "in.obj", first);
     ASSERT_EQ(before.faces, 1);
 
-    StreamWriter native;
-    ASSERT_TRUE(exportTo(first, native, dir / "mid", ".nox"));
+    NoxToTarvexTranslator native;
+    ASSERT_TRUE(exportTo(first, native, dir / "mid", ".mrv"));
     NoxSDK::resetGlobals();
     NoxSceneGraph second;
     NoxFromNoxTranslator builder(second);
