@@ -107,6 +107,7 @@ public:
     // reference the caller releases; null when an index names no child.
     NoxPath* convertIndicesToPath(int depth, const int* indices);
     NoxNode* getLastNode() const;
+    NoxSceneGraph* getSceneGraph() const { return m_sceneGraph; }
     int getBrepFaceCount() const { return m_brepFaceCount; }
     const std::vector<NoxTrimSurfData>& getTrimSurfaces() const { return m_trimSurfaces; }
     const NoxTessDriver& getTessDriver() const { return m_tessDriver; }
