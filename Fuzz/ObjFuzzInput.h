@@ -1,7 +1,7 @@
 // One input of the OBJ fuzz target, shared with the test that replays its
 // corpus: the bytes up to the first "#m.mtl\n" are the OBJ, the rest (if the
 // marker is there) the library m.mtl beside it, so "mtllib m.mtl" reaches the
-// MTL reader too. The reader only reads files, so both go into a folder.
+// MTL reader too. The OBJ is read from memory; the library goes into a folder.
 #pragma once
 
 #include "import/obj/NoxFromOBJTranslator.h"
@@ -29,29 +29,40 @@ inline bool writeBytes(const std::filesystem::path& p, std::string_view bytes)
 }
 
 // Imports the input twice (object and file vertices, the second also with
-// first-group-only and flipped textures) into fresh scenes. False when either
-// import reports failure; a crash, hang or huge allocation is the finding.
-inline bool importInput(const std::filesystem::path& dir, std::string_view input)
+// first-group-only and flipped textures) into fresh scenes, the OBJ from
+// memory; dir holds the library, written only when the input has one. False
+// when either import reports failure; a crash, hang or huge allocation is the
+// finding. scene, when given, sees each built scene.
+template <class SceneVisitor>
+bool importInput(const std::filesystem::path& dir, std::string_view input, SceneVisitor&& scene)
 {
     const std::size_t at = input.find(kMtlMarker);
-    const std::filesystem::path obj = dir / "f.obj";
     const std::filesystem::path mtl = dir / "m.mtl";
     std::error_code ec;
     std::filesystem::remove(mtl, ec);
-    if (!writeBytes(obj, input.substr(0, at)))
-        return false;
     if (at != std::string_view::npos && !writeBytes(mtl, input.substr(at + kMtlMarker.size())))
         return false;
+    const std::string folder = dir.string();
     bool ok = true;
     for (bool objectVertices : {true, false}) {
         NoxSDK::resetGlobals();
-        NoxSceneGraph scene;
-        NoxFromOBJTranslator builder(scene);
-        OBJParser parser(builder);
-        ok = parser.parseFile(obj.c_str(), !objectVertices, !objectVertices, objectVertices) && ok;
-        NoxSceneDump::describe(scene);
+        NoxSceneGraph built;
+        {
+            NoxFromOBJTranslator builder(built);
+            OBJParser parser(builder);
+            ok = parser.parseBuffer(input.substr(0, at), folder.c_str(), !objectVertices, !objectVertices,
+                                    objectVertices) &&
+                 ok;
+        }
+        NoxSceneDump::describe(built);
+        scene(built);
     }
     return ok;
+}
+
+inline bool importInput(const std::filesystem::path& dir, std::string_view input)
+{
+    return importInput(dir, input, [](const NoxSceneGraph&) {});
 }
 
 } // namespace objfuzz

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -52,7 +53,7 @@ NoxToolFormatRegistration::NoxToolFormatRegistration(NoxToolFormat format)
     table().push_back(std::move(format));
     // A stable order for `nox formats`, whatever the link order was.
     std::sort(table().begin(), table().end(),
-              [](const NoxToolFormat& a, const NoxToolFormat& b) { return std::strcmp(a.name, b.name) < 0; });
+              [](const NoxToolFormat& a, const NoxToolFormat& b) { return strcasecmp(a.name, b.name) < 0; });
 }
 
 const std::vector<NoxToolFormat>& noxToolFormats()

@@ -20,12 +20,16 @@ struct NoxToolOptions {
     bool (*progressUpdate)(int) = nullptr;
     void (*progressStop)() = nullptr;
 
+    // Files the reader drew on beside the input (material libraries, ...),
+    // filled by the reader: a conversion never writes over them.
+    mutable std::vector<std::string> inputFiles;
+
     bool has(const char* flag) const;
 };
 
 struct NoxToolFormat {
     const char* name;                   // shown by `nox formats`
-    std::vector<const char*> extensions; // lower case, with the dot; the first is the usual one
+    std::vector<const char*> extensions; // lower case, with the dot
     // Reads path into scene; false with the reader's message. carry, when
     // given, receives what the file holds for the export traversal (view,
     // grid textures). Null when the tool does not read the format.

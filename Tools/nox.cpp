@@ -1,15 +1,17 @@
 // The host tool: plays the modeler that loads the translation library.
 //
-//   nox info FILE   reads FILE into a scene and prints its tree and summary
-//   nox convert [FLAGS] IN OUT
+//   nox info [--quiet] FILE
+//                   reads FILE into a scene and prints its tree and summary
+//   nox convert [--quiet] [FLAGS] IN OUT
 //                   reads IN into a scene and writes it to OUT, in the format
 //                   of OUT's extension; the flags belong to the formats
 //   nox formats     lists the extensions, read and write, with their flags
+//   nox --version, nox --help
 //
-// Each format registers itself from its own file under formats/.
-//
-// Exit codes: 0 done, 1 a file could not be read or written (the message on
-// stderr), 2 usage error.
+// Each format registers itself from its own file under formats/. Messages
+// name the file and the reason: "nox: FILE: <the library's message>
+// (<what the system said>)".
+#include "NoxToolFiles.h"
 #include "NoxToolFormats.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
@@ -19,26 +21,33 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+
+#ifndef NOX_VERSION
+#define NOX_VERSION "unknown"
+#endif
 
 namespace {
 
-const char kUsage[] = "usage: nox info FILE\n"
-                      "       nox convert [--clear-text | --ascii] IN OUT\n"
-                      "       nox formats\n"
-                      "  info      print the scene tree of FILE (a native scene file or an OBJ model) and a summary line\n"
-                      "  convert   read IN and write it to OUT, as the extension of OUT says: .nox (the reduced\n"
-                      "            native writer), .obj or .stl; --clear-text or --ascii writes clear-text native\n"
-                      "            or ASCII STL\n"
-                      "  formats   list the formats by extension, read and write, with their flags\n";
+const char kUsage[] =
+    "usage: nox info [--quiet] FILE\n"
+    "       nox convert [--quiet] [FLAGS] IN OUT\n"
+    "       nox formats\n"
+    "       nox --version | --help\n"
+    "  info      print the scene tree of FILE and a summary line\n"
+    "  convert   read IN and write it to OUT, in the format OUT's extension names; the files are\n"
+    "            written beside OUT under a hidden staging folder and moved in only when all are\n"
+    "            complete, so a failed conversion changes nothing\n"
+    "  formats   list the formats by extension, read and write, with the flags each takes\n"
+    "  --quiet   no progress bar and no log lines (errors are still printed)\n"
+    "  FLAGS     --clear-text (clear-text native), --ascii (text STL), and the flags nox formats lists\n"
+    "exit codes: 0 success, 1 a file could not be read or written, 2 usage (a wrong command line,\n"
+    "            or a format no reader or writer takes)\n";
 
 int usage()
 {
@@ -50,6 +59,7 @@ int usage()
 struct Progress {
     static inline int total = 0;
     static inline int shown = -1;
+    static inline const char* what = "reading";
 
     static void init(int t)
     {
@@ -62,7 +72,7 @@ struct Progress {
         if (pct != shown) {
             shown = pct;
             const int bar = pct / 5;
-            std::fprintf(stderr, "\rreading [%.*s%*s] %3d%%", bar, "####################", 20 - bar, "", pct);
+            std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", what, bar, "####################", 20 - bar, "", pct);
             std::fflush(stderr);
         }
         return true;
@@ -75,26 +85,13 @@ struct Progress {
     }
 };
 
-// Reads path into scene with the format its extension names; false with the
-// reader's message.
-bool readScene(const char* path, NoxSceneGraph& scene, std::string& message, NoxToolOptions& options,
-               NoxWriteAction* carry = nullptr)
+void setUpOutput(NoxToolOptions& options, bool quiet)
 {
-    const NoxToolFormat* format = noxToolReaderFor(path);
-    if (!format) {
-        message = "Cannot open given file\n";
-        return false;
+    if (quiet) {
+        NoxSdkLog::setSink([](const std::string&) {});
+        NoxSdkSignalManager::setSink([](const KString&) {});
+        return;
     }
-    if (isatty(STDERR_FILENO)) {
-        options.progressInit = &Progress::init;
-        options.progressUpdate = &Progress::update;
-        options.progressStop = &Progress::stop;
-    }
-    return format->read(path, scene, message, carry, options);
-}
-
-void logToStderr()
-{
     NoxSdkLog::setSink([](const std::string& line) {
         std::fputs(line.c_str(), stderr);
         if (line.empty() || line.back() != '\n')
@@ -102,98 +99,149 @@ void logToStderr()
     });
     NoxSdkSignalManager::setSink(
         [](const KString& text) { std::fprintf(stderr, "nox: %s\n", text.toUtf8().c_str()); });
+    if (isatty(STDERR_FILENO)) {
+        options.progressInit = &Progress::init;
+        options.progressUpdate = &Progress::update;
+        options.progressStop = &Progress::stop;
+        NoxProgressBarMgr::setHandler({[](int t) {
+                                           Progress::what = "writing";
+                                           Progress::init(t);
+                                       },
+                                       [](int p) { return Progress::update(p); }, [] { Progress::stop(); }});
+    }
 }
 
-// The export goes to a private folder beside the target, under the final
-// names (an OBJ names its MTL file), and moves in only once complete: a
-// failed export leaves nothing under the target name.
-int convert(const char* in, const char* out, NoxToolOptions& options)
+void printFormats(std::FILE* out)
 {
-    namespace fs = std::filesystem;
-    const NoxToolFormat* format = noxToolWriterFor(out);
-    if (!format)
-        return usage();
-    std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
-    const bool clearText = options.has("--clear-text") || options.has("--ascii");
-    // A file-size limit is a write error like any other, not a reason to die.
-    std::signal(SIGXFSZ, SIG_IGN);
-    logToStderr();
-    NoxSceneGraph scene;
-    NoxWriteAction action;
-    std::string message;
-    if (!readScene(in, scene, message, options, &action)) {
-        std::fputs(message.c_str(), stderr);
-        return 1;
-    }
-
-    const fs::path target(out);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string work = (dir / ".nox-convert-XXXXXX").string();
-    if (!mkdtemp(work.data())) {
-        std::fputs(IlvoFile::kMsgCannotOpen, stderr);
-        return 1;
-    }
-    const fs::path staged = fs::path(work) / target.filename();
-    const std::string stem = (fs::path(work) / target.stem()).string();
-    const std::string ext = target.extension().string();
-    auto fail = [&work](const char* m) {
-        std::error_code ec;
-        fs::remove_all(work, ec);
-        std::fputs(m, stderr);
-        return 1;
-    };
-    if (!writer->openFile(stem.c_str(), ext.c_str(), nullptr, "wb", clearText))
-        return fail(IlvoFile::kMsgCannotOpen);
-    action.setSceneGraph(&scene);
-    action.setTranslator(writer.get());
-    PyxString base(out);
-    const bool walked = action.apply(base);
-    const bool written = writer->finishFile();
-    if (!walked || !written) {
-        const char* m = writer->getErrorMessage();
-        return fail(m ? m : NoxToGenericTranslator::kMsgCannotWrite);
-    }
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(work, ec))
-        if (e.path() != staged && !ec)
-            fs::rename(e.path(), dir / e.path().filename(), ec);
-    if (!ec)
-        fs::rename(staged, target, ec);
-    if (ec)
-        return fail(NoxToGenericTranslator::kMsgCannotWrite);
-    fs::remove(work, ec);
-    return 0;
-}
-
-int info(const char* path)
-{
-    logToStderr();
-    NoxSceneGraph scene;
-    std::string message;
-    NoxToolOptions options;
-    if (!readScene(path, scene, message, options)) {
-        std::fputs(message.c_str(), stderr);
-        return 1;
-    }
-    const std::string text = NoxSceneDump::describe(scene);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-}
-
-// One line a format: its extensions, whether it is read and written, its flags.
-int formats()
-{
-    std::printf("%-12s %-5s %-5s %-28s %s\n", "extensions", "read", "write", "flags", "format");
+    std::fprintf(out, "%-16s %-5s %-5s %-28s %s\n", "extensions", "read", "write", "flags", "format");
     for (const NoxToolFormat& f : noxToolFormats()) {
         std::string exts, flags;
         for (const char* e : f.extensions)
             exts += (exts.empty() ? "" : ",") + std::string(e);
         for (const char* fl : f.flags)
             flags += (flags.empty() ? "" : " ") + std::string(fl);
-        std::printf("%-12s %-5s %-5s %-28s %s\n", exts.c_str(), f.read ? "yes" : "no", f.makeWriter ? "yes" : "no",
-                    flags.empty() ? "-" : flags.c_str(), f.name);
+        std::fprintf(out, "%-16s %-5s %-5s %-28s %s\n", exts.c_str(), f.read ? "yes" : "no",
+                     f.makeWriter ? "yes" : "no", flags.empty() ? "-" : flags.c_str(), f.name);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// "nox: FILE: message (reason)", the library's message without its newline.
+int fail(const std::string& file, std::string message, const std::string& reason = {}, int code = 1)
+{
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    std::string line = "nox: " + file + ": " + message;
+    if (!reason.empty())
+        line += " (" + reason + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return code;
+}
+
+// What the user can do, where the library's message names its own classes.
+std::string forUser(const std::string& message)
+{
+    if (message.rfind("Too old file", 0) == 0)
+        return "Too old file: a version-6 native file, which this nox does not read; save it as version 7 "
+               "from the host";
+    return message;
+}
+
+int unknownFormat(const std::string& file, bool reading)
+{
+    const std::string ext = noxtool::extensionOf(file);
+    fail(file, std::string("no ") + (reading ? "reader" : "writer") + " takes " +
+                   (ext.empty() ? std::string("files without an extension") : "\"" + ext + "\" files") +
+                   "; the formats are:",
+         {}, 2);
+    printFormats(stderr);
+    return 2;
+}
+
+// Reads the input named on the command line; 0, or the exit code after the
+// message. resolved receives the file actually read.
+int readInput(const std::string& in, NoxSceneGraph& scene, NoxToolOptions& options, NoxWriteAction* carry,
+              noxtool::InputFile& input)
+{
+    const noxtool::InputCheck check = noxtool::findInput(in, input);
+    if (check == noxtool::InputCheck::UnknownFormat)
+        return unknownFormat(in, true);
+    if (check != noxtool::InputCheck::Ok)
+        return fail(in, "Cannot open given file", input.reason);
+    std::string message;
+    if (!input.format->read(input.path.c_str(), scene, message, carry, options))
+        return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+    return 0;
+}
+
+int info(const std::string& path, bool quiet)
+{
+    NoxToolOptions options;
+    setUpOutput(options, quiet);
+    NoxSceneGraph scene;
+    noxtool::InputFile input;
+    if (const int rc = readInput(path, scene, options, nullptr, input))
+        return rc;
+    const std::string text = NoxSceneDump::describe(scene);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+int convert(const std::string& in, const std::string& out, NoxToolOptions& options, bool quiet)
+{
+    const NoxToolFormat* format = noxToolWriterFor(out.c_str());
+    if (!format)
+        return unknownFormat(out, false);
+    // A file-size limit is a write error like any other, not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
+    setUpOutput(options, quiet);
+
+    // Everything that can be known about the target is checked before the
+    // input is read: where it really is, that it is no folder and no device,
+    // and that it is not the input itself.
+    noxtool::OutputTarget target;
+    if (!noxtool::resolveTarget(out, target))
+        return fail(out, NoxToGenericTranslator::kMsgCannotWrite, target.reason);
+    noxtool::InputFile input;
+    const noxtool::InputCheck check = noxtool::findInput(in, input);
+    if (check == noxtool::InputCheck::UnknownFormat)
+        return unknownFormat(in, true);
+    if (check != noxtool::InputCheck::Ok)
+        return fail(in, "Cannot open given file", input.reason);
+    if (noxtool::sameFile(input.path, target.path))
+        return fail(out, "is the input file; nothing was written", "write to another name");
+
+    NoxSceneGraph scene;
+    NoxWriteAction action;
+    std::string message;
+    if (!input.format->read(input.path.c_str(), scene, message, &action, options))
+        return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+
+    noxtool::Staging staging;
+    if (!staging.create(target))
+        return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, staging.reason());
+    std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
+    // The files are written in the staging folder but read from the
+    // target's: names of other files inside them are made for that one.
+    writer->setPath(KString::fromUtf8(target.folder()));
+    const bool clearText = options.has("--clear-text") || options.has("--ascii");
+    errno = 0;
+    if (!writer->openFile(staging.stem().c_str(), target.extension().c_str(), nullptr, "wb", clearText))
+        return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, noxtool::systemReason(errno));
+    action.setSceneGraph(&scene);
+    action.setTranslator(writer.get());
+    PyxString base(target.path.c_str());
+    const bool walked = action.apply(base);
+    const bool written = writer->finishFile();
+    const int writeErrno = errno;
+    if (!walked || !written) {
+        const char* m = writer->getErrorMessage();
+        return fail(target.path, m ? m : NoxToGenericTranslator::kMsgCannotWrite,
+                    noxtool::systemReason(writeErrno));
+    }
+    std::string badFile, reason;
+    if (!staging.commit(noxtool::inputsOf(input, options), badFile, reason))
+        return fail(badFile, NoxToGenericTranslator::kMsgCannotWrite, reason);
+    return 0;
 }
 
 bool knownFlag(const char* arg)
@@ -213,24 +261,39 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "info") == 0)
-        return info(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "formats") == 0)
-        return formats();
-    if (argc >= 4 && std::strcmp(argv[1], "convert") == 0) {
-        const char* files[2] = {};
-        int numFiles = 0;
-        NoxToolOptions options;
-        for (int i = 2; i < argc; ++i) {
-            if (knownFlag(argv[i]))
-                options.flags.push_back(argv[i]);
-            else if (numFiles < 2)
-                files[numFiles++] = argv[i];
-            else
-                return usage();
-        }
-        if (numFiles == 2)
-            return convert(files[0], files[1], options);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("nox %s (NoxTranslators %s)\n", NOX_VERSION, NOX_VERSION);
+        return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "formats") == 0) {
+        printFormats(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc < 3)
+        return usage();
+    const bool isInfo = std::strcmp(argv[1], "info") == 0;
+    const bool isConvert = std::strcmp(argv[1], "convert") == 0;
+    if (!isInfo && !isConvert)
+        return usage();
+    const char* files[2] = {};
+    int numFiles = 0;
+    bool quiet = false;
+    NoxToolOptions options;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quiet") == 0)
+            quiet = true;
+        else if (isConvert && knownFlag(argv[i]))
+            options.flags.push_back(argv[i]);
+        else if (argv[i][0] == '-' && argv[i][1] == '-')
+            return usage();
+        else if (numFiles < 2)
+            files[numFiles++] = argv[i];
+        else
+            return usage();
+    }
+    if (isInfo && numFiles == 1)
+        return info(files[0], quiet);
+    if (isConvert && numFiles == 2)
+        return convert(files[0], files[1], options, quiet);
     return usage();
 }

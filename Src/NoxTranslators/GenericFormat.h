@@ -8,10 +8,12 @@
 // of every bool callback is "not handled": false.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KString.h"
 #include "KUnitServer.h"
 
-class GenericFormat {
+class NOX_EXPORT GenericFormat {
 public:
     GenericFormat() = default;
     GenericFormat(const GenericFormat&) = default;

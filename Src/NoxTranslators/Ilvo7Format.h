@@ -8,6 +8,8 @@
 // are a flag count n and n readable bytes.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "GenericFormat.h"
 #include "MatAff4f.h"
 #include "PyxArray.h"
@@ -52,7 +54,7 @@ struct IlvoTessHeader {
                                          int poly3, bool finalFlag);
 };
 
-class Ilvo7Format : public virtual GenericFormat {
+class NOX_EXPORT Ilvo7Format : public virtual GenericFormat {
 public:
     Ilvo7Format();
     Ilvo7Format(const Ilvo7Format& o);

@@ -10,6 +10,8 @@
 // file, at the end of their container and on cancel; nesting is capped.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "Ilvo7Format.h"
 #include "IlvoFile.h"
 
@@ -19,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class Ilvo7Parser : public IlvoFile {
+class NOX_EXPORT Ilvo7Parser : public IlvoFile {
 public:
     static constexpr const char* kMsgTooOld = "Too old file, use Ilvo6Parser to read it\n";
     // Deeper nesting of containers and counted records is a corrupt file.

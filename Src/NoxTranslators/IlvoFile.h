@@ -11,6 +11,8 @@
 // read error, and once a message is stored nothing more is transferred.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KString.h"
 #include "ProgressBar.h"
 
@@ -20,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class IlvoFile : public ProgressBar {
+class NOX_EXPORT IlvoFile : public ProgressBar {
 public:
     static constexpr const char* kMsgCannotOpen = "Cannot open given file\n";
     static constexpr const char* kMsgNotValid = "Not a valid file\n";

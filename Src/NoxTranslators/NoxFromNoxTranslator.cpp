@@ -71,6 +71,8 @@ NoxNodeLink* NoxFromNoxTranslator::placeNode(NoxNode* node, bool pushAsParent, b
     if (!node)
         return nullptr;
     AutoRefUnref<NoxNode> hold(node);
+    if (m_inEvaluatedGeometry && kCast<NoxShape>(node))
+        return keepEvaluatedGeometry(node);
 
     // A NURBS-built history shape that the host can collapse is placed as
     // its collapsed shape; that is the node registered and remembered.
@@ -157,7 +159,7 @@ bool NoxFromNoxTranslator::beginGroupUnicode(int, const char16_t* name)
     return true;
 }
 
-void NoxFromNoxTranslator::removeEmptyGroup(NoxNode* group)
+void NoxFromNoxTranslator::unplaceNode(NoxNode* group)
 {
     AutoRefUnref<NoxNode> hold(group);
     // From wherever it was placed (the root, a group or a history shape).
@@ -187,7 +189,7 @@ bool NoxFromNoxTranslator::endGroup()
         m_path->pop();
     m_groupOnPath.pop_back();
     if (group->getNumChildren() == 0)
-        removeEmptyGroup(group.get());
+        unplaceNode(group.get());
     resetTransform();
     resetLockFlag();
     return true;
@@ -215,6 +217,8 @@ bool NoxFromNoxTranslator::beginShapeUnicode(bool visible, const char16_t* name)
 
 bool NoxFromNoxTranslator::endShape()
 {
+    m_historyShape.reset();
+    m_inEvaluatedGeometry = false;
     m_currentMaterial.reset();
     resetTransform();
     resetLockFlag();
@@ -241,10 +245,18 @@ bool NoxFromNoxTranslator::endControlPrimitives()
     if (!m_controlBlocks.empty()) {
         const ControlBlock b = m_controlBlocks.back();
         m_controlBlocks.pop_back();
+        AutoRefUnref<NoxDynamicShape> owned;
+        if (b.ownsParent && m_dynamicParents.size() > b.parentDepth)
+            owned = m_dynamicParents[b.parentDepth];
         // Back to the parents open before the block: its own one, and any a
         // history shape inside it left open, are closed.
         if (m_dynamicParents.size() > b.parentDepth)
             m_dynamicParents.resize(b.parentDepth);
+        if (owned) {
+            // Its evaluated geometry, if the file has it, comes next.
+            m_historyShape = owned;
+            checkHistoryInputs(owned.get());
+        }
     } else if (!m_dynamicParents.empty()) {
         m_dynamicParents.pop_back();
     }
@@ -402,28 +414,6 @@ bool NoxFromNoxTranslator::endBrepTrimLoops()
     return true;
 }
 
-bool NoxFromNoxTranslator::textUnicode(const KString& text, const KString& font, bool bold, bool italic,
-                                       bool nurbs, const std::string& alignment, float scale, float depth,
-                                       const std::string& bevel, const float* origin, int tesselation)
-{
-    AutoRefUnref<NoxTextShape> t(new NoxTextShape);
-    t->setText(text);
-    t->setFontName(font);
-    t->setBold(bold);
-    t->setItalic(italic);
-    t->setNurbs(nurbs);
-    t->setAlignment(KString::from8Bit(alignment));
-    t->setScale(scale);
-    t->setDepth(depth);
-    t->setBevel(KString::from8Bit(bevel));
-    if (origin)
-        t->setOrigin(Vector3f(origin));
-    t->setTesselation(tesselation);
-    // Replaces (and releases) a text shape still waiting for its group.
-    m_pendingTextShape = t;
-    return true;
-}
-
 bool NoxFromNoxTranslator::camera(const char*, bool, const float*, const float*, const float*, float, bool)
 {
     return false;
@@ -433,8 +423,6 @@ bool NoxFromNoxTranslator::boolOps(int) { return false; }
 bool NoxFromNoxTranslator::circle(float, bool, int) { return false; }
 bool NoxFromNoxTranslator::cone(const float*, float, float, float, int, int) { return false; }
 bool NoxFromNoxTranslator::extrude(bool, bool) { return false; }
-bool NoxFromNoxTranslator::beginDGGeom() { return false; }
-bool NoxFromNoxTranslator::endDGGeom() { return false; }
 bool NoxFromNoxTranslator::material(const char*, const float*, float, const float*, float, const float*, float,
                                     float, float, float, int, const float*, const float*, const float*, int, float,
                                     float, float, float, float, float, int, float, int)

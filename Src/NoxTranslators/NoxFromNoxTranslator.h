@@ -28,11 +28,14 @@
 // Tables indexed by ids from the file are maps that only grow.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "Ilvo7Format.h"
 #include "MultiRefObject.h"
 #include "NoxPackedDisplacement.h"
 #include "NoxTessDriver.h"
 #include "NoxTrimSurfData.h"
+#include "PyxBoolArray.h"
 #include "Vector3f.h"
 
 #include <map>
@@ -56,7 +59,7 @@ class NoxShape;
 class NoxTextShape;
 class NoxTexture;
 
-class NoxFromNoxTranslator : public virtual Ilvo7Format {
+class NOX_EXPORT NoxFromNoxTranslator : public virtual Ilvo7Format {
 public:
     // Subdivision levels of displacement records: 0 to this.
     static constexpr int kMaxDisplacementLevel = 15;
@@ -169,9 +172,45 @@ public:
                        int numWeights, const double* weights) override;
     bool endBrepTrimLoops() override;
     bool endBrep() override;
+
+    // Construction history (NoxFromNoxTranslatorHistory.cpp).
+    bool arcCSA(int a, int b, const float* A, const float* B, const float* C, float r) override;
+    bool arcSEI(int a, int b, const float* A, const float* B, const float* C) override;
+    bool arcSET(int a, int b, const float* A, const float* B, const float* C) override;
+    bool bend(int numFlags, const unsigned char* flags, int plane) override;
+    bool bump(float low, float high, int n, const float* coefficients) override;
+    bool doubleSweep(bool up, bool down, bool staticBase) override;
+    bool gordon(int u, int v) override;
+    bool makeManifold(int n) override;
+    bool nffd(int type, const int* degrees, const int* ranges) override;
+    bool nSided(int n) override;
+    bool ruled(bool up, bool down, bool closure, int degree, int n, const int* refPoints) override;
+    bool soften(int mode, int level, bool freeze, float coefficient) override;
+    bool spherize(float coefficient) override;
+    bool sweep(int a, bool b, bool c, int n, const float* values) override;
+    bool thick(int type, float thickness, int plane, int numPoints) override;
+    bool wrap(float w1, float w2, float w3, float w4, const float* origin, float radius, float height,
+              float altitude, int plane, int mode) override;
+    bool smoothCurve(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
+                     const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
+                     const unsigned char* edgeFlags) override;
+    bool smoothSurface(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
+                       const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
+                       const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
+                       const unsigned char* faceFlags) override;
+    bool filletSurface(int range, int numAlphas, const float* alphas, int numPointFlags,
+                       const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
+                       const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
+                       const unsigned char* faceFlags, int numRadii, const float* radii) override;
     bool textUnicode(const KString& text, const KString& font, bool bold, bool italic, bool nurbs,
                      const std::string& alignment, float scale, float depth, const std::string& bevel,
                      const float* origin, int tesselation) override;
+    bool text(const char* text, const char* font, bool bold, bool italic, bool nurbs, const std::string& alignment,
+              float scale, float depth, const std::string& bevel, const float* origin, int tesselation) override;
+    // Kept by the history shape of the shape record being read (the stand-in
+    // host evaluates no history); refused without one.
+    bool beginDGGeom() override;
+    bool endDGGeom() override;
 
     // Materials, textures, images and material domains.
     bool imageFileItemUnicode(int id, const char16_t* fileName) override;
@@ -247,8 +286,6 @@ public:
     bool circle(float radius, bool flag, int n) override;
     bool cone(const float* p, float a, float b, float c, int i, int j) override;
     bool extrude(bool a, bool b) override;
-    bool beginDGGeom() override;
-    bool endDGGeom() override;
     bool material(const char* name, const float* c1, float f1, const float* c2, float f2, const float* c3,
                   float f3, float f4, float f5, float f6, int i1, const float* v1, const float* v2,
                   const float* v3, int i2, float g1, float g2, float g3, float g4, float g5, float g6, int i3,
@@ -273,10 +310,24 @@ private:
         std::size_t parentDepth; // dynamic parents before the owned one
     };
 
+    // A count and its array: the array must be there when the count is not 0.
+    static bool arrayOk(int n, const void* p) { return n >= 0 && (n == 0 || p != nullptr); }
+    // n flags from a packed flag array (n readable bytes); empty for n <= 0.
+    static PyxBoolArray flagsOf(int n, const unsigned char* bytes);
     NoxNodeLink* placeNode(NoxNode* node, bool pushAsParent, bool registerForInstances);
+    // Takes a placed node out of the scene and of every table of the builder.
+    void unplaceNode(NoxNode* node);
+    bool placeHistoryShape(NoxDynamicShape* shape);
+    template <class Arc>
+    bool placeArc(Arc* arc);
+    // When the control block of shape closes: refuses the shape, its inputs
+    // taking its place, when its settings name more inputs or elements than
+    // came.
+    void checkHistoryInputs(NoxDynamicShape* shape);
+    // Inside "BEGDGGEO": the geometry of node goes to the history shape.
+    NoxNodeLink* keepEvaluatedGeometry(NoxNode* node);
     NoxNode* openGroup() const;
     NoxNodeLink* openGroupLink() const;
-    void removeEmptyGroup(NoxNode* group);
     void resetTransform();
     void resetLockFlag();
     NoxNode* findInstanceTarget() const;
@@ -337,4 +388,8 @@ private:
     bool m_viewFlag = false;
     int m_pendingLinkID = -1;
     AutoRefUnref<NoxTextShape> m_pendingTextShape;
+    // The history shape of the shape record being read, and whether its
+    // evaluated geometry is being read.
+    AutoRefUnref<NoxDynamicShape> m_historyShape;
+    bool m_inEvaluatedGeometry = false;
 };

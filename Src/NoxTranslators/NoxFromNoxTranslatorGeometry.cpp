@@ -5,6 +5,7 @@
 #include "NoxFromNoxTranslator.h"
 
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
 #include "NoxNodeBuilder.h"
 #include "NoxNurbsCurveAlgo.h"
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A count and its array: the array must be there when the count is not 0.
-bool arrayOk(int n, const void* p)
-{
-    return n >= 0 && (n == 0 || p != nullptr);
-}
 
 std::vector<int> copyInts(int n, const int* v)
 {

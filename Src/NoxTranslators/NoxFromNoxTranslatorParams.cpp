@@ -4,6 +4,7 @@
 
 #include "NoxDynamicShape.h"
 #include "NoxParam.h"
+#include "NoxServices.h"
 
 #include <memory>
 
@@ -12,11 +13,16 @@ namespace {
 const char16_t kEditPrefix[] = u"ED_";
 constexpr std::size_t kEditPrefixLength = 3;
 
-// The registered type of that name made into an object, or null.
+// An object of the registered type of that name, or null. Only types derived
+// from base are made: a file's type name never builds an object of another
+// kind (whose making might do anything).
+template <class Base>
 std::unique_ptr<KClass> createByName(const char* typeName)
 {
     const KType* type = KType::getFromName(KString::from8Bit(typeName));
-    return std::unique_ptr<KClass>(type ? type->createInstance() : nullptr);
+    if (!type || !type->isDerivedFrom(Base::getClassTypeID()))
+        return nullptr;
+    return std::unique_ptr<KClass>(type->createInstance());
 }
 
 } // namespace
@@ -35,7 +41,7 @@ bool NoxFromNoxTranslator::shapeType(const char* typeName)
 {
     if (!typeName)
         return false;
-    std::unique_ptr<KClass> made = createByName(typeName);
+    std::unique_ptr<KClass> made = createByName<NoxNode>(typeName);
     auto* node = kCast<NoxNode>(made.get());
     if (!node)
         return false; // made (of another kind) goes with it
@@ -48,6 +54,8 @@ bool NoxFromNoxTranslator::shapeType(const char* typeName)
         dynamic->setGeneric(true);
     m_paramTarget = hold;
     placeNode(node, dynamic != nullptr, true);
+    if (dynamic)
+        m_historyShape.reset(dynamic);
     return true;
 }
 
@@ -63,7 +71,7 @@ bool NoxFromNoxTranslator::beginParamList(int, bool isList, const char* name, in
     AutoRefUnref<NoxMultiParam> list;
     // The reader gives an empty name for "no type".
     if (typeName && *typeName) {
-        std::unique_ptr<KClass> made = createByName(typeName);
+        std::unique_ptr<KClass> made = createByName<NoxMultiParam>(typeName);
         auto* multi = kCast<NoxMultiParam>(made.get());
         if (!multi)
             return false;
@@ -179,6 +187,8 @@ bool NoxFromNoxTranslator::beginParamEnumList(int, int value)
 {
     if (!paramOwner())
         return false;
+    if (m_enumParam)
+        NoxSdkLog::out("NoxFromNoxTranslator: enumeration without its end dropped\n");
     m_enumParam.reset(new NoxEnumParam(0, KString(u"Enum")));
     m_enumParam->setValueAsInt(value);
     return true;

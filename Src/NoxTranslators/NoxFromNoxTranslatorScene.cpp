@@ -7,22 +7,6 @@
 #include "NoxServices.h"
 #include "NoxShape.h"
 
-namespace {
-
-bool arrayOk(int n, const void* p)
-{
-    return n >= 0 && (n == 0 || p != nullptr);
-}
-
-PyxBoolArray flags(int n, const unsigned char* bytes)
-{
-    PyxBoolArray a;
-    a.assign(n, bytes);
-    return a;
-}
-
-} // namespace
-
 bool NoxFromNoxTranslator::layer(const char* name, bool visible, bool locked)
 {
     return layerUnicode(KString::from8Bit(name ? name : ""), visible, locked);
@@ -156,7 +140,7 @@ bool NoxFromNoxTranslator::selection(int numPath, const int* path, int np, const
     // The path names the object by child indices; one that names nothing
     // selects nothing.
     if (NoxPath* p = convertIndicesToPath(numPath, path)) {
-        const PyxBoolArray pf = flags(np, pointFlags), ef = flags(ne, edgeFlags), ff = flags(nf, faceFlags);
+        const PyxBoolArray pf = flagsOf(np, pointFlags), ef = flagsOf(ne, edgeFlags), ff = flagsOf(nf, faceFlags);
         if (m_memoEntry != -1) {
             AutoRefUnref<NoxSelection> sel(new NoxSelection);
             ok = sel->addObject(p, &pf, &ef, &ff, nullptr) &&

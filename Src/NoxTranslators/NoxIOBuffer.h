@@ -3,11 +3,13 @@
 // file layer, "DoubleAsFloat" here moves a full 8-byte double.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "PyxArray.h"
 
 #include <cstdint>
 
-class NoxIOBuffer {
+class NOX_EXPORT NoxIOBuffer {
 public:
     NoxIOBuffer() = default;
 

@@ -2,11 +2,13 @@
 // with a position, stop. An update that answers false asks the reader to stop.
 #pragma once
 
+#include "NoxExport.h"
+
 using ProgressInitCallback = void (*)(int total);
 using ProgressUpdateCallback = bool (*)(int position);
 using ProgressStopCallback = void (*)();
 
-class ProgressBar {
+class NOX_EXPORT ProgressBar {
 public:
     ProgressBar() = default;
     ProgressBar(const ProgressBar&) = default;

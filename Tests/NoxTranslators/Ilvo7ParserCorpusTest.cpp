@@ -29,10 +29,10 @@ TEST(Ilvo7ParserCorpus, EveryInputReadsToItsEnd)
     ASSERT_TRUE(fs::is_directory(corpusDir()));
     int n = 0;
     for (const auto& e : fs::directory_iterator(corpusDir())) {
-        const std::string bytes = noxtest::readFileBytes(e.path());
-        Ilvo7Format none;
-        const auto r = noxtest::parseNative(bytes, none);
+        // Through the scene builder, as the fuzz target reads them.
+        const auto r = noxtest::importNative(noxtest::readFileBytes(e.path()));
         EXPECT_TRUE(r.ok ? r.message.empty() : r.message == "Not a valid file\n") << e.path();
+        EXPECT_EQ(r.sceneFault, "") << e.path();
         ++n;
     }
     EXPECT_GT(n, 0);

@@ -1,7 +1,11 @@
-// Fault injection over every fixture: every truncation length, and every byte
-// set to 0, 0xFF, +1 and -1. Each read must return (true, or false with its
-// message), keep its brackets balanced, and stay clean under the sanitizers.
+// Fault injection over every fixture (the shared damaged variants: every
+// truncation, every byte set to 0, 0xFF, +1 and -1, counts set huge). Each
+// read must return (true, or false with its message) with its brackets
+// balanced, and the same bytes imported through the scene builder must leave
+// a scene that passes the shared check; all clean under the sanitizers.
+#include "DamagedVariants.h"
 #include "NativeFixtures.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -35,46 +39,41 @@ std::string checkBrackets(const std::vector<std::string>& lines)
     return open.empty() ? "" : "unclosed " + std::string(open.back());
 }
 
-void readOnce(const std::string& bytes, const std::string& what)
+void readOnce(std::string_view bytes, const std::string& what)
 {
+    const std::string copy(bytes);
     RecordingFormat f;
-    const auto r = noxtest::parseNative(bytes, f);
+    const auto r = noxtest::parseNative(copy, f);
     if (r.ok)
         ASSERT_EQ(r.message, "") << what;
     else
         ASSERT_TRUE(r.message == "Not a valid file\n") << what << ": " << r.message;
     ASSERT_EQ(checkBrackets(f.lines()), "") << what;
+
+    const noxtest::NativeImport built = noxtest::importNative(bytes);
+    if (!built.ok) {
+        ASSERT_FALSE(built.message.empty()) << what << ": a failed import without a message";
+    }
+    ASSERT_EQ(built.sceneFault, "") << what;
 }
 
 class FaultSweep : public ::testing::TestWithParam<bool> {};
 
-TEST_P(FaultSweep, EveryTruncation)
+TEST_P(FaultSweep, EveryDamagedVariant)
 {
+    noxtest::DamagedVariantOptions options;
+    // Huge counts in every window of every fixture multiply the run time
+    // without reaching new paths: a sample of windows is enough.
+    options.maxPositions = 400;
     for (const auto& fx : noxtest::nativeFixtures()) {
         if (fx.binaryOnly && GetParam())
             continue;
         const std::string full = noxtest::buildNativeFixture(fx, GetParam());
-        for (std::size_t n = 0; n < full.size(); ++n)
-            readOnce(full.substr(0, n), std::string(fx.name) + " cut at " + std::to_string(n));
-    }
-}
-
-TEST_P(FaultSweep, EveryByteChanged)
-{
-    for (const auto& fx : noxtest::nativeFixtures()) {
-        if (fx.binaryOnly && GetParam())
-            continue;
-        const std::string full = noxtest::buildNativeFixture(fx, GetParam());
-        std::string b = full;
-        for (std::size_t i = 0; i < full.size(); ++i) {
-            const auto orig = (unsigned char)full[i];
-            for (unsigned char v : {(unsigned char)0, (unsigned char)0xFF, (unsigned char)(orig + 1),
-                                    (unsigned char)(orig - 1)}) {
-                b[i] = char(v);
-                readOnce(b, std::string(fx.name) + " byte " + std::to_string(i) + " = " + std::to_string(v));
-            }
-            b[i] = full[i];
-        }
+        noxtest::forEachDamagedVariant(
+            full, [&](const noxtest::DamagedVariant& v) { readOnce(v.bytes, std::string(fx.name) + " " + v.what); },
+            options);
+        if (HasFatalFailure())
+            return;
     }
 }
 

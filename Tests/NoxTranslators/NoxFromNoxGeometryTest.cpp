@@ -3,6 +3,7 @@
 #include "NoxFromNoxTranslator.h"
 
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"

@@ -1,14 +1,17 @@
 // Scene builder parameters: callback scripts and native files, compared by
 // the scene tree and the parameter trees of its nodes.
+#include "DamagedVariants.h"
 #include "Ilvo7Parser.h"
 #include "NativeFixtureWriter.h"
 #include "NativeFixtures.h"
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxFromNoxTranslator.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "ParamDump.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,7 @@ const Script kScripts[] = {
          b.endShape();
          shape(b, u"After");
      },
-     "shape NoxCatmullClarkShape \"Gen\"\n"
+     "shape NoxCatmullClarkShape \"Gen\" params=3 range=0\n"
      "  shape faceset \"Cage\" points=3 faces=1\n"
      "shape faceset \"After\" points=3 faces=1\n"
      "groups=0 shapes=3 instances=0 layers=1 materials=0\n",
@@ -267,7 +270,7 @@ const Script kScripts[] = {
          b.paramInt(2);
          b.endShape();
      },
-     "shape NoxDynamicShape \"Gen\"\n"
+     "shape NoxDynamicShape \"Gen\" params=1\n"
      "  shape faceset \"Input\" points=3 faces=1\n"
      "groups=0 shapes=2 instances=0 layers=1 materials=0\n",
      "\"Gen\" params:\n"
@@ -484,7 +487,7 @@ const NativeCase kNativeCases[] = {
              s.end().leaf("ENDCTRL ");
          });
      },
-     "shape NoxCatmullClarkShape \"Gen\"\n"
+     "shape NoxCatmullClarkShape \"Gen\" params=2 range=0\n"
      "  shape faceset \"Cage\" points=3 faces=1\n"
      "groups=0 shapes=2 instances=0 layers=1 materials=0\n",
      "\"Gen\" params:\n"
@@ -599,32 +602,28 @@ const NativeCase kNativeCases[] = {
 INSTANTIATE_TEST_SUITE_P(NoxFromNoxParams, NativeParams, testing::ValuesIn(kNativeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every truncation and byte change of the files above reads into a scene
-// without a crash, and the parameter trees it leaves can be walked (the
-// sanitizer build checks the memory).
+// Every damaged variant of the files above reads into a scene that passes the
+// shared check, and the parameter trees it leaves can be walked (the sanitizer
+// build checks the memory).
 TEST(NoxFromNoxParams, DamagedFilesReadSafely)
 {
-    const auto read = [](const std::string& bytes) {
+    const auto read = [](const noxtest::DamagedVariant& v) {
         NoxSDK::resetGlobals();
         NoxSceneGraph scene;
         {
             NoxFromNoxTranslator builder(scene);
-            noxtest::parseNative(bytes, builder);
+            noxtest::parseNative(std::string(v.bytes), builder);
         }
         noxtest::describeSceneParams(scene);
+        ASSERT_SCENE_OK(scene) << v.what;
     };
+    noxtest::DamagedVariantOptions options;
+    options.maxPositions = 300;
     for (const NativeCase& c : kNativeCases) {
         for (bool clear : {false, true}) {
-            const std::string full = buildCase(c, clear);
-            for (std::size_t n = 0; n < full.size(); ++n)
-                read(full.substr(0, n));
-            for (std::size_t i = 0; i < full.size(); ++i) {
-                for (int change : {0, 0xFF, 1, -1}) {
-                    std::string bytes = full;
-                    bytes[i] = char(change == 0 || change == 0xFF ? change : (unsigned char)(bytes[i]) + change);
-                    read(bytes);
-                }
-            }
+            noxtest::forEachDamagedVariant(buildCase(c, clear), read, options);
+            if (HasFatalFailure())
+                return;
         }
     }
     NoxSDK::resetGlobals();

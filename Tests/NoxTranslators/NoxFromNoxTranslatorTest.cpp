@@ -2,6 +2,7 @@
 #include "NoxFromNoxTranslator.h"
 
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
 #include "NoxPath.h"
 #include "NoxSceneDump.h"
@@ -269,7 +270,7 @@ const Script kScripts[] = {
          b.endShape();
          shape(b, u"After");
      },
-     "shape NoxCatmullClarkShape \"Smooth\"\n"
+     "shape NoxCatmullClarkShape \"Smooth\" range=0\n"
      "  shape faceset \"Cage\" locked points=3 faces=1\n"
      "shape faceset \"After\" points=3 faces=1\n"
      "groups=0 shapes=3 instances=0 layers=1 materials=0\n"},
@@ -289,7 +290,7 @@ const Script kScripts[] = {
          b.endShape();
          shape(b, u"After");
      },
-     "shape NoxCatmullClarkShape \"Smooth\"\n"
+     "shape NoxCatmullClarkShape \"Smooth\" range=0\n"
      "  shape faceset \"Operand\" points=3 faces=1\n"
      "  shape faceset \"SecondInput\" points=3 faces=1\n"
      "shape faceset \"After\" points=3 faces=1\n"
@@ -311,8 +312,8 @@ const Script kScripts[] = {
          EXPECT_TRUE(b.endControlPrimitives()); // one too many: harmless
          shape(b, u"After");
      },
-     "shape NoxCatmullClarkShape \"Outer\"\n"
-     "  shape NoxCatmullClarkShape \"Inner\"\n"
+     "shape NoxCatmullClarkShape \"Outer\" range=0\n"
+     "  shape NoxCatmullClarkShape \"Inner\" range=0\n"
      "    shape faceset \"Leaf\" points=3 faces=1\n"
      "  shape faceset \"Sibling\" points=3 faces=1\n"
      "shape faceset \"After\" points=3 faces=1\n"
@@ -329,7 +330,8 @@ const Script kScripts[] = {
          shape(b, u"T");
          b.endGroup();
      },
-     "group \"Letters\"\n"
+     "group \"Letters\" text=\"second\" font=\"Sans\" bold=0 italic=0 nurbs=0 alignment=\"left\" scale=1 depth=0 "
+     "bevel=\"none\" origin=(0 0 0) tesselation=1\n"
      "  shape faceset \"S\" points=3 faces=1\n"
      "group \"Plain\"\n"
      "  shape faceset \"T\" points=3 faces=1\n"

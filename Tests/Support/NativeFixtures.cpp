@@ -1,6 +1,10 @@
 #include "NativeFixtures.h"
 
 #include "Ilvo7Parser.h"
+#include "NoxFromNoxTranslator.h"
+#include "NoxSceneGraph.h"
+#include "NoxServices.h"
+#include "SceneCheck.h"
 
 namespace noxtest {
 
@@ -556,6 +560,25 @@ NativeParse parseNative(const std::string& bytes, Ilvo7Format& format, bool asNo
     r.ok = p.parseBuffer(bytes.data(), bytes.size(), asNox);
     if (const char* m = p.getErrorMessage())
         r.message = m;
+    return r;
+}
+
+NativeImport importNative(std::string_view bytes, bool asNox)
+{
+    NoxSDK::resetGlobals();
+    NativeImport r;
+    {
+        NoxSceneGraph scene;
+        {
+            NoxFromNoxTranslator builder(scene);
+            Ilvo7Parser p(builder);
+            r.ok = p.parseBuffer(bytes.data(), bytes.size(), asNox);
+            if (const char* m = p.getErrorMessage())
+                r.message = m;
+        }
+        r.sceneFault = checkScene(scene);
+    }
+    NoxSDK::resetGlobals();
     return r;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace noxtest {
@@ -35,5 +36,15 @@ struct NativeParse {
     std::string message; // empty when none
 };
 NativeParse parseNative(const std::string& bytes, Ilvo7Format& format, bool asNox = false);
+
+// Reads bytes through the scene builder into a fresh stand-in scene: the
+// parse's answer and the shared scene check of what was built (empty when it
+// holds).
+struct NativeImport {
+    bool ok = false;
+    std::string message;
+    std::string sceneFault;
+};
+NativeImport importNative(std::string_view bytes, bool asNox = false);
 
 } // namespace noxtest

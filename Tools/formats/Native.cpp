@@ -46,7 +46,8 @@ std::unique_ptr<NoxToGenericTranslator> makeNativeWriter(const NoxToolOptions&)
 
 const NoxToolFormatRegistration registration{{
     .name = "native scene (version 7; written by the reduced writer)",
-    .extensions = {".nox", ".mrv", ".tvx"},
+    // In the order the reader tries them on a name without one.
+    .extensions = {".mrv", ".tvx", ".nox"},
     .read = readNative,
     .makeWriter = makeNativeWriter,
     .flags = {"--clear-text"},

@@ -10,11 +10,14 @@
 namespace {
 
 // The reader keeps no message of its own.
-bool readObj(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction*, const NoxToolOptions&)
+bool readObj(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction*,
+             const NoxToolOptions& options)
 {
     NoxFromOBJTranslator builder(scene);
     OBJParser parser(builder);
-    if (parser.parseFile(path, false, false, true))
+    const bool ok = parser.parseFile(path, false, false, true);
+    options.inputFiles.insert(options.inputFiles.end(), parser.librariesRead().begin(), parser.librariesRead().end());
+    if (ok)
         return true;
     std::FILE* f = std::fopen(path, "r");
     message = f ? "Not a valid OBJ file\n" : "Cannot open given file\n";

@@ -6,6 +6,8 @@
 // Exporters own their file, message and class name, so they cannot be copied.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "Ilvo7Format.h"
 #include "IlvoFile.h"
 #include "PyxArray.h"
@@ -16,7 +18,7 @@
 #include <memory>
 #include <string>
 
-class NoxToGenericTranslator : public IlvoFile, public virtual Ilvo7Format {
+class NOX_EXPORT NoxToGenericTranslator : public IlvoFile, public virtual Ilvo7Format {
 public:
     // Stored by closeFile when anything written since openFile was lost.
     static constexpr const char* kMsgCannotWrite = "Cannot write given file\n";

@@ -2,9 +2,11 @@
 // an export through it only opens and closes the file.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxToGenericTranslator.h"
 
-class NoxToNoxShader : public NoxToGenericTranslator {
+class NOX_EXPORT NoxToNoxShader : public NoxToGenericTranslator {
 public:
     NoxToNoxShader() = default;
 };

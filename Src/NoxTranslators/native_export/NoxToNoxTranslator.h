@@ -8,9 +8,11 @@
 // and finishFile (or hasWriteError after closeFile) reports it.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxToGenericTranslator.h"
 
-class NoxToNoxTranslator : public virtual NoxToGenericTranslator {
+class NOX_EXPORT NoxToNoxTranslator : public virtual NoxToGenericTranslator {
 public:
     static constexpr std::int32_t kVersion = 710;
 

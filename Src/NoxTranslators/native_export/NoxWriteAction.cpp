@@ -311,14 +311,11 @@ NoxDoShapeReturn NoxWriteAction::doShape(const NoxNode& node, bool history)
     t.setCurrentTranslatedObject(const_cast<NoxNode*>(&node));
     const MatAff4f current = m_currentMatrix;
     t.setCurrentTranslatedObjectMatrix(&current);
-    if (history && doHistory(node))
+    if (history && doHistory(node)) {
+        doNurbsExt(node);
         return NoxShapeHistoryWritten;
+    }
     return doGeometry(node);
-}
-
-bool NoxWriteAction::doHistory(const NoxNode&)
-{
-    return false;
 }
 
 NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
@@ -355,6 +352,10 @@ NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
                 return result;
         }
     if (const auto* shape = kCast<const NoxShape>(&node)) {
+        // The stand-in host evaluates no history: a history shape whose file
+        // carried no evaluated geometry has none to send.
+        if (!shape->getGeometry() && kCast<const NoxDynamicShape>(shape))
+            NoxSdkLog::out("NoxWriteAction: unknown geometry type (shape %s)\n", node.getName().toUtf8().c_str());
         bool flag = false;
         doRealShape(shape, flag);
         return NoxShapeWritten;

@@ -17,6 +17,8 @@
 // not share state; the host's node marks are left alone.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KString.h"
 #include "KUnitServer.h"
 #include "MatAff4f.h"
@@ -32,6 +34,10 @@
 #include <vector>
 
 class NoxBrepShape;
+class NoxCatmullClarkShape;
+class NoxSmoothingShape;
+class NoxTessDriver;
+struct IlvoTessHeader;
 class NoxGroup;
 class NoxImage;
 class NoxMaterialItem;
@@ -53,7 +59,7 @@ enum NoxDoShapeReturn : int {
     NoxShapeHistoryWritten = 2,
 };
 
-class NoxWriteAction : public NoxBaseClass {
+class NOX_EXPORT NoxWriteAction : public NoxBaseClass {
     K_DECLARE_TYPE(NoxWriteAction, NoxBaseClass)
 public:
     NoxWriteAction();
@@ -161,11 +167,26 @@ protected:
     bool computeBumpFromDisp(NoxNodePath* object, int level1, int level2, int level3, NoxImage& image,
                              float& amplitude, int width, int height, int packing, int& errorCode);
 
+    // The header view of a tessellation driver; its arrays point into it.
+    static IlvoTessHeader tessHeaderOf(const NoxTessDriver& driver);
+
 private:
     void doNodeAttributes(NoxNode& node, NoxNodeLink& link);
-    // Construction-history records and generic parameter lists: not built
-    // yet, so every node falls through to its geometry.
+    // The node's construction-history record (NoxWriteActionHistory.cpp):
+    // true when the exporter took it; false sends the geometry instead.
     bool doHistory(const NoxNode& node);
+    bool doArc(const NoxNode& node);
+    bool doSmoothing(const NoxSmoothingShape& shape);
+    // Creased edges and the displacement levels; their answers are not used.
+    void doCatmullClarkRecords(const NoxCatmullClarkShape& shape);
+    // A native exporter's record of a shape known by its type name.
+    bool doGenericDynamicShape(const NoxNode& node);
+    // A list of parameters, closed whatever its parameters were: a
+    // parameter of an unknown type is left out with a log line.
+    bool doParamList(const NoxParamContainer& params);
+    bool doParam(const NoxParam* param);
+    // The NURBS extension after an accepted history record.
+    bool doNurbsExt(const NoxNode& node);
     NoxDoShapeReturn doGeometry(const NoxNode& node);
     // The expanded B-rep records of a B-rep shape (NoxWriteActionBrep.cpp):
     // false when beginBrep was refused and the real shape is to be written.
@@ -188,7 +209,8 @@ private:
     // Members marked maybe_unused are options and state kept for the parts
     // of the export still to come (parameters, materials, displacement maps).
     PyxArray<int> m_layerTable;
-    [[maybe_unused]] bool m_writingExtraData = false;
+    // While set, parameter names go out with the "ED_" prefix.
+    bool m_writingExtraData = false;
     int m_buildErrors = 0;
     int m_buildWarnings = 0;
     KUnitServer::Units m_unit = KUnitServer::Undefined;

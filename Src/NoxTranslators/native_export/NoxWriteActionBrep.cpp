@@ -12,10 +12,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// The header view of a driver; its arrays point into the driver.
-IlvoTessHeader headerOf(const NoxTessDriver& d)
+IlvoTessHeader NoxWriteAction::tessHeaderOf(const NoxTessDriver& d)
 {
     IlvoTessHeader h;
     for (int i = 0; i < 6; ++i)
@@ -47,6 +44,8 @@ IlvoTessHeader headerOf(const NoxTessDriver& d)
     h.finalFlag = d.getCommonMode() != 0;
     return h;
 }
+
+namespace {
 
 template <class T>
 const T* dataOf(const std::vector<T>& v)
@@ -84,7 +83,7 @@ bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& 
     const IwBrep& brep = *shape.getBrepData().getIwBrep();
     IwTA<IwFace*> faces;
     brep.GetFaces(faces);
-    if (!t.beginBrep(int(faces.GetSize()), headerOf(driver))) {
+    if (!t.beginBrep(int(faces.GetSize()), tessHeaderOf(driver))) {
         t.endBrep();
         return false;
     }

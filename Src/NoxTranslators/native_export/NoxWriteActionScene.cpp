@@ -2,6 +2,7 @@
 // memorised selections, measures, and the shape count for progress.
 #include "NoxWriteAction.h"
 
+#include "NoxPackedFlags.h"
 #include "NoxToGenericTranslator.h"
 
 #include "NoxNode.h"
@@ -10,28 +11,6 @@
 #include "PyxBoolArray.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-// A flag array as the callbacks take it: the flag count and that many
-// readable bytes, the packed flags first and zeros after them.
-struct PackedFlags {
-    std::vector<unsigned char> bytes;
-    int count = 0;
-    explicit PackedFlags(const PyxBoolArray* flags)
-    {
-        if (!flags || flags->size() <= 0)
-            return;
-        count = flags->size();
-        bytes.assign(std::size_t(count), 0);
-        std::memcpy(bytes.data(), flags->getBytes(),
-                    std::min<std::size_t>(std::size_t(flags->getNumBytes()), bytes.size()));
-    }
-    const unsigned char* data() const { return count ? bytes.data() : nullptr; }
-};
-
-} // namespace
 
 void NoxWriteAction::selectLayersToWrite()
 {

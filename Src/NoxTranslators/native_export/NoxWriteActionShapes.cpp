@@ -217,14 +217,8 @@ bool NoxWriteAction::writeShapeExtraData(const NoxNode& node)
     if (!m_translator || !m_translator->isNative())
         return false;
     doSymmetryInfo(node);
-    // Shapes of this scene graph carry no extra parameters: the list is
-    // always empty. Parameters are written with "ED_" names while set.
     m_writingExtraData = true;
-    if (!m_translator->beginParamList(0, false, nullptr, 0, nullptr)) {
-        m_writingExtraData = false;
-        return false;
-    }
-    const bool ok = m_translator->endParamList();
+    const bool ok = doParamList(node.getExtraDataContainer());
     m_writingExtraData = false;
     return ok;
 }

@@ -1,7 +1,5 @@
 #include "NoxDynamicShape.h"
 
 K_DEFINE_TYPE(NoxDynamicShape, NoxShape, "NoxDynamicShape", noxCreate<NoxDynamicShape>)
-K_DEFINE_TYPE(NoxSmoothingShape, NoxDynamicShape, "NoxSmoothingShape", nullptr)
-K_DEFINE_TYPE(NoxCatmullClarkShape, NoxSmoothingShape, "NoxCatmullClarkShape", noxCreate<NoxCatmullClarkShape>)
 K_DEFINE_TYPE(NoxNurbsCurveShape, NoxShape, "NoxNurbsCurveShape", noxCreate<NoxNurbsCurveShape>)
 K_DEFINE_TYPE(NoxTextShape, NoxGroup, "NoxTextShape", noxCreate<NoxTextShape>)

@@ -1,9 +1,8 @@
 // Shapes built by an operation (construction history): their settings plus
-// their input nodes as children. The stand-in does not evaluate them; only
-// the kinds the translators need so far are here.
+// their input nodes as children. The operation kinds are in
+// NoxHistoryShapes.h; the stand-in does not evaluate them.
 #pragma once
 
-#include "NoxPackedDisplacement.h"
 #include "NoxShape.h"
 
 class NoxDynamicShape : public NoxShape {
@@ -15,27 +14,6 @@ public:
 
 private:
     bool m_generic = false;
-};
-
-class NoxSmoothingShape : public NoxDynamicShape {
-    K_DECLARE_TYPE(NoxSmoothingShape, NoxDynamicShape)
-public:
-    virtual int getRange() const { return m_range; }
-    virtual void setRange(int r) { m_range = r; }
-
-private:
-    int m_range = 0;
-};
-
-class NoxCatmullClarkShape : public NoxSmoothingShape {
-    K_DECLARE_TYPE(NoxCatmullClarkShape, NoxSmoothingShape)
-public:
-    // Exchanges the displacements to apply (one entry per level) with d.
-    void swapDisplacementsToApply(NoxPackedDisplacements& d) { m_displacements.swap(d); }
-    const NoxPackedDisplacements& getDisplacementsToApply() const { return m_displacements; }
-
-private:
-    NoxPackedDisplacements m_displacements;
 };
 
 // A NURBS curve: its data lives in the NURBS extension, which this shape

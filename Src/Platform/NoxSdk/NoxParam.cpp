@@ -80,6 +80,13 @@ NoxTangentParam::NoxTangentParam(const Vector3f& value, const KString& name) : N
 
 NoxAngleParam::NoxAngleParam(float value, const KString& name) : NoxFloatParam(value, name) {}
 
+void NoxAngleParam::init(const Vector3f& center, const Vector3f& start, const Vector3f& normal, bool)
+{
+    m_center = center;
+    m_start = start;
+    m_normal = normal;
+}
+
 NoxDistanceParam::NoxDistanceParam(float value, const KString& name) : NoxFloatParam(value, name) {}
 
 NoxSweepScaleParam::NoxSweepScaleParam(float value, const KString& name) : NoxDistanceParam(value, name) {}

@@ -152,6 +152,9 @@ class NoxAngleParam : public NoxFloatParam {
     K_DECLARE_TYPE(NoxAngleParam, NoxFloatParam)
 public:
     explicit NoxAngleParam(float value = 0.0f, const KString& name = KString(u"Angle"));
+    // The arc's centre, start and normal; with update the host would work
+    // out the end from the value, which the stand-in does not evaluate.
+    void init(const Vector3f& center, const Vector3f& start, const Vector3f& normal, bool update);
     const Vector3f& getCenter() const { return m_center; }
     void setCenter(const Vector3f& v) { m_center = v; }
     const Vector3f& getNormal() const { return m_normal; }

@@ -2,8 +2,10 @@
 
 #include "NoxBrepShape.h"
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxGeom.h"
 #include "NoxMaterial.h"
+#include "NoxParam.h"
 #include "NoxSceneGraph.h"
 
 #include <cstdio>
@@ -27,6 +29,176 @@ std::string quoted(const KString& name)
         }
     }
     return out + "\"";
+}
+
+// Settings of history shapes and text groups, appended after the counts.
+std::string num(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+std::string vec(const Vector3f& v)
+{
+    return "(" + num(v.x) + " " + num(v.y) + " " + num(v.z) + ")";
+}
+
+template <class T>
+std::string list(const PyxArray<T>& a)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        s.append(i ? " " : "").append(num(double(a[i])));
+    return s + "]";
+}
+
+std::string bits(const PyxBoolArray& f)
+{
+    std::string s;
+    for (int i = 0; i < f.size(); ++i)
+        s += f.get(i) ? '1' : '0';
+    return s;
+}
+
+class Settings {
+public:
+    void add(const char* key, const std::string& value) { m_out.append(" ").append(key).append("=").append(value); }
+    void add(const char* key, double value) { add(key, num(value)); }
+    void flags(const char* key, const PyxBoolArray* f)
+    {
+        if (f)
+            add(key, bits(*f));
+    }
+    void floats(const char* key, const PyxArray<float>* v)
+    {
+        if (v)
+            add(key, list(*v));
+    }
+    const std::string& str() const { return m_out; }
+
+private:
+    std::string m_out;
+};
+
+void pointParam(Settings& out, const char* key, const NoxParam* p)
+{
+    if (const auto* pt = kCast<const NoxPointParam>(p))
+        out.add(key, vec(pt->getValue()));
+}
+
+std::string historySettings(const NoxNode& n)
+{
+    Settings s;
+    if (const auto* t = kCast<const NoxTextShape>(&n)) {
+        s.add("text", quoted(t->getText()));
+        s.add("font", quoted(t->getFontName()));
+        s.add("bold", t->isBold());
+        s.add("italic", t->isItalic());
+        s.add("nurbs", t->isNurbs());
+        s.add("alignment", quoted(t->getAlignment()));
+        s.add("scale", t->getScale());
+        s.add("depth", t->getDepth());
+        s.add("bevel", quoted(t->getBevel()));
+        s.add("origin", vec(t->getOrigin()));
+        s.add("tesselation", t->getTesselation());
+        return s.str();
+    }
+    const auto* d = kCast<const NoxDynamicShape>(&n);
+    if (!d)
+        return "";
+    if (d->getGeometry())
+        s.add("history", d->getType()->getName());
+    if (d->isGeneric())
+        s.add("params", d->getParamContainer().getNumParams());
+    if (const auto* a = kCast<const NoxArcCircleShape>(d)) {
+        s.add("arc", num(a->getFirstArcInteger()) + "," + num(a->getSecondArcInteger()));
+        const NoxParamContainer& p = a->getParamContainer();
+        pointParam(s, "p0", p.getParam(0));
+        pointParam(s, "p1", p.getParam(1));
+        if (const auto* angle = kCast<const NoxAngleParam>(p.getParam(2))) {
+            s.add("angle", angle->getValue());
+            s.add("normal", vec(angle->getNormal()));
+        } else if (const auto* tangent = kCast<const NoxTangentParam>(p.getParam(2))) {
+            s.add("tangent", vec(tangent->getValue()));
+        } else {
+            pointParam(s, "p2", p.getParam(2));
+        }
+    } else if (const auto* b = kCast<const NoxBendShape>(d)) {
+        s.add("plane", b->getPlane());
+        s.flags("pointFlags", b->getMarkedPoints(false));
+    } else if (const auto* b = kCast<const NoxBumpShape>(d)) {
+        s.add("low", b->getLow());
+        s.add("high", b->getHigh());
+        s.add("coeff", list(b->getCoeff()));
+    } else if (const auto* w = kCast<const NoxDoubleSweepShape>(d)) {
+        s.add("up", w->isUpFilled());
+        s.add("down", w->isDownFilled());
+        s.add("staticBase", w->getStaticBase());
+    } else if (const auto* g = kCast<const NoxGordonShape>(d)) {
+        s.add("curvesU", g->getNumCurvesU());
+        s.add("curvesV", g->getNumCurvesV());
+    } else if (const auto* f = kCast<const NoxNFFDShape>(d)) {
+        int degrees[3], ranges[3];
+        f->getDegree(degrees);
+        f->getRange(ranges);
+        s.add("type", f->getOperationType());
+        s.add("degrees", list(PyxArray<int>(degrees, degrees + 3)));
+        s.add("ranges", list(PyxArray<int>(ranges, ranges + 3)));
+    } else if (const auto* ns = kCast<const NoxNSidedShape>(d)) {
+        s.add("curves", ns->getNumCurves());
+    } else if (const auto* r = kCast<const NoxRuledSurfaceShape>(d)) {
+        s.add("up", r->isUpFilled());
+        s.add("down", r->isDownFilled());
+        s.add("closure", r->getClosure());
+        s.add("degree", r->getDegree());
+        s.add("refPoints", list(r->getRefPoints()));
+    } else if (const auto* so = kCast<const NoxSoftenShape>(d)) {
+        s.add("mode", so->getMode());
+        s.add("level", so->getLevel());
+        s.add("freeze", so->getFreeze());
+        s.add("coeff", so->getCoeff());
+    } else if (const auto* sp = kCast<const NoxSpherizeShape>(d)) {
+        s.add("coeff", sp->getCoeff());
+    } else if (const auto* th = kCast<const NoxThickShape>(d)) {
+        s.add("type", th->getOperationType());
+        s.add("thickness", th->getThickness());
+        s.add("plane", th->getPlane());
+        s.add("points", th->getNumberPoints());
+    } else if (const auto* w = kCast<const NoxWrapShape>(d)) {
+        PyxArray<float> interval(4);
+        w->getInterval(interval[0], interval[1], interval[2], interval[3]);
+        s.add("interval", list(interval));
+        s.add("origin", vec(w->getOrigin()));
+        s.add("radius", w->getRadius());
+        s.add("height", w->getHeight());
+        s.add("altitude", w->getAltitude());
+        s.add("plane", w->getPlane());
+        s.add("mode", w->getMode());
+    } else if (const auto* sm = kCast<const NoxSmoothingShape>(d)) {
+        s.add("range", sm->getRange());
+        s.floats("alphas", sm->getAlphas(false));
+        s.flags("pointFlags", sm->getMarkedPoints(false));
+        s.floats("betas", sm->getBetas(false));
+        s.flags("edgeFlags", sm->getMarkedEdges(false));
+        s.floats("gammas", sm->getGammas(false));
+        s.flags("faceFlags", sm->getMarkedFaces(false));
+        if (const auto* f = kCast<const NoxFilletSurfaceShape>(sm))
+            if (const NoxVectors2fOnEdges* radii = f->getEdgeRadii(false)) {
+                std::string r = "[";
+                for (const Vector2f& v : radii->getVectors2fOnEdges())
+                    r.append(r.size() > 1 ? " " : "").append("(" + num(v.x) + " " + num(v.y) + ")");
+                s.add("radii", r + "]");
+            }
+        if (const auto* cc = kCast<const NoxCatmullClarkShape>(sm))
+            if (!cc->getDisplacementsToApply().empty()) {
+                std::string levels;
+                for (const NoxPackedDisplacement& e : cc->getDisplacementsToApply())
+                    levels.append(levels.empty() ? "" : ",").append(num(e.count));
+                s.add("displacements", levels);
+            }
+    }
+    return s.str();
 }
 
 std::string shapeKind(const NoxShape& s, std::string& counts)
@@ -117,7 +289,7 @@ struct Walker {
         if (const NoxMaterial* m = link.getMaterial())
             line += " material=" + std::to_string(m->getId());
         if (!again)
-            line += extra;
+            line += extra + historySettings(*n);
         out += line + "\n";
         if (!again)
             for (int i = 0; i < n->getNumChildren(); ++i)

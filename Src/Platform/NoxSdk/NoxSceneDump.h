@@ -9,7 +9,9 @@
 // locked when set, layer when not 0, material (its id) when one is set.
 // Counts: points= and faces= for face sets and quad meshes, points= and
 // polylines= for polyline sets, points= for quad wires, points= (control
-// points) and curves=1 for NURBS curves. Names are UTF-8 between double
+// points) and curves=1 for NURBS curves. History shapes and text groups
+// then list their settings as key=value (a history shape that holds an
+// evaluated geometry says history=<its type> first). Names are UTF-8 between double
 // quotes, with '"', '\' and control characters escaped (\", \\, \xNN).
 //
 // The last line is exactly

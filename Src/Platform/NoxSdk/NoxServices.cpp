@@ -1,6 +1,7 @@
 #include "NoxServices.h"
 
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxGeom.h"
 #include "NoxMaterial.h"
 #include "NoxNode.h"
@@ -93,6 +94,17 @@ const PyxArray<int>* NoxSDK::getVertexNormalIndices(const NoxShape* shape)
     return shape ? shape->getVertexNormalIndexArray() : nullptr;
 }
 
+bool NoxSDK::getEdges(const NoxShape* shape, PyxArray<NoxEdgeData>& out)
+{
+    out.clear();
+    const NoxGeom* g = shape ? shape->getGeometry() : nullptr;
+    if (const auto* f = kCast<const NoxFaceSetGeom>(g))
+        return NoxEdges::ofFaceSet(f->getData(), out);
+    if (const auto* p = kCast<const NoxPolylineSetGeom>(g))
+        return NoxEdges::ofPolylineSet(p->getData(), out);
+    return false;
+}
+
 void NoxSDK::resetGlobals()
 {
     noxResetMaterialServers();
@@ -125,6 +137,21 @@ void NoxSDK::registerTypes()
         NoxAngleParam::getClassTypeID(),      NoxDistanceParam::getClassTypeID(),
         NoxSweepScaleParam::getClassTypeID(), NoxFloatArrayParam::getClassTypeID(),
         NoxEnumParam::getClassTypeID(),       NoxMultiParam::getClassTypeID(),
+        NoxArcCircleShape::getClassTypeID(),  NoxArcCircleCSA::getClassTypeID(),
+        NoxArcCircleSEI::getClassTypeID(),    NoxArcCircleSET::getClassTypeID(),
+        NoxBendShape::getClassTypeID(),       NoxBooleanOpsShape::getClassTypeID(),
+        NoxBumpShape::getClassTypeID(),       NoxDoubleSweepShape::getClassTypeID(),
+        NoxGordonShape::getClassTypeID(),     NoxMakeManifoldShape::getClassTypeID(),
+        NoxNFFDShape::getClassTypeID(),       NoxNSidedShape::getClassTypeID(),
+        NoxRuledSurfaceShape::getClassTypeID(), NoxSoftenShape::getClassTypeID(),
+        NoxSpherizeShape::getClassTypeID(),   NoxSweepShape::getClassTypeID(),
+        NoxThickShape::getClassTypeID(),      NoxWrapShape::getClassTypeID(),
+        NoxButterflyShape::getClassTypeID(),  NoxChaikinShape::getClassTypeID(),
+        NoxCubicCurveShape::getClassTypeID(), NoxDooSabinShape::getClassTypeID(),
+        NoxFilletCurveShape::getClassTypeID(), NoxFilletSurfaceShape::getClassTypeID(),
+        NoxInterpolatedCurveShape::getClassTypeID(), NoxLoopShape::getClassTypeID(),
+        NoxVeskCurveShape::getClassTypeID(),  NoxVeskSurfaceShape::getClassTypeID(),
+        NoxApproxCurveShape::getClassTypeID(),
     };
     (void)types;
 }

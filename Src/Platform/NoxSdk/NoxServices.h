@@ -6,6 +6,7 @@
 
 #include "KString.h"
 #include "MultiRefObject.h"
+#include "NoxEdges.h"
 #include "PyxArray.h"
 #include "Vector3f.h"
 
@@ -38,6 +39,10 @@ public:
     // pair (NoxShape::setVertexNormals); null for a shape without them.
     static const PyxArray<Vector3f>* getVertexNormals(const NoxShape* shape);
     static const PyxArray<int>* getVertexNormalIndices(const NoxShape* shape);
+
+    // The edges of the shape's face set or polyline set (NoxEdges order);
+    // false, out emptied, for a shape without such a geometry.
+    static bool getEdges(const NoxShape* shape, PyxArray<NoxEdgeData>& out);
 
     // Empties the material servers and the image writer, log, signals and
     // progress, removes the sinks, the progress handler and the collapse

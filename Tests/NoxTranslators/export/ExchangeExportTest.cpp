@@ -235,9 +235,9 @@ TEST_F(ExchangeExport, AssimpReadsObjMeshesCountsAndMaterialColours)
         std::smatch m;
         return std::regex_search(text, m, re) ? m[1].str() : std::string("(none)");
     };
-    EXPECT_EQ(property("red_paint", "\\$clr\\.diffuse"), "1.000000 0.000000 0.000000");
+    EXPECT_EQ(property("red paint", "\\$clr\\.diffuse"), "1.000000 0.000000 0.000000");
     EXPECT_EQ(property("blue", "\\$clr\\.diffuse"), "0.000000 0.000000 1.000000");
-    EXPECT_EQ(property("red_paint", "\\$tex\\.file"), "\"scene" + std::to_string(s.image->getId()) + ".png\"");
+    EXPECT_EQ(property("red paint", "\\$tex\\.file"), "\"scene" + std::to_string(s.image->getId()) + ".png\"");
     // The flipped image was saved beside the MTL file, as a PNG.
     const std::string png = noxtest::readFileBytes(dir / ("scene" + std::to_string(s.image->getId()) + ".png"));
     EXPECT_EQ(png.substr(1, 3), "PNG");
@@ -320,8 +320,8 @@ TEST_F(ExchangeExport, ObjRoundTripKeepsShapesFacesUVsMaterialsAndCurves)
     EXPECT_EQ(byName["roof"].faces, 1);
     // The hole was cut: triangles of the frame less its hole.
     EXPECT_EQ(byName["frame"].faces, 8);
-    ASSERT_NE(NoxMaterialServer::getMaterialFromName(u"red_paint"), nullptr);
-    EXPECT_EQ(NoxMaterialServer::getMaterialFromName(u"red_paint")->getDiffuse(), Vector3f(1, 0, 0));
+    ASSERT_NE(NoxMaterialServer::getMaterialFromName(u"red paint"), nullptr);
+    EXPECT_EQ(NoxMaterialServer::getMaterialFromName(u"red paint")->getDiffuse(), Vector3f(1, 0, 0));
     ASSERT_NE(NoxMaterialServer::getMaterialFromName(u"blue"), nullptr);
     EXPECT_EQ(NoxMaterialServer::getMaterialFromName(u"blue")->getDiffuse(), Vector3f(0, 0, 1));
     const NoxNurbsExt* read = byName["wire"].curve;

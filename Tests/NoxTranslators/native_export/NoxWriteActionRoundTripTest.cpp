@@ -6,6 +6,7 @@
 
 #include "Ilvo7Parser.h"
 #include "NoxFromNoxTranslator.h"
+#include "NoxHistoryShapes.h"
 #include "NoxSceneDump.h"
 #include "TestPaths.h"
 #include "native_export/NoxToNoxTranslator.h"
@@ -149,6 +150,47 @@ TEST_P(WriteActionRoundTripTest, LayersSurvive)
     NoxSceneGraph readBack;
     const View readView = readScene(readBack, dir / "first.nox");
     EXPECT_EQ(NoxSceneDump::describe(readBack), NoxSceneDump::describe(original));
+    EXPECT_EQ(writeScene(readBack, dir / "second.nox", clearText, readView), first);
+}
+
+// History through the reduced writer: text goes as its 8-bit record and comes
+// back as the text shape of its group; other history goes as its evaluated
+// geometry, which reads back as a plain shape.
+TEST_P(WriteActionRoundTripTest, TextAndEvaluatedHistorySurvive)
+{
+    const bool clearText = GetParam();
+    const auto dir = noxtest::tempDir();
+    NoxSceneGraph original;
+    auto* text = new NoxTextShape;
+    text->setName(u"Sign");
+    text->setText(u"Hi");
+    text->setFontName(u"Sans");
+    text->setBold(true);
+    text->setAlignment(u"center");
+    text->setScale(2);
+    text->setBevel(u"round");
+    text->setOrigin({1, 2, 3});
+    text->setTesselation(4);
+    link(text, triangleShape(u"H"));
+    link(original.getRoot(), text, MatAff4f::translation({0, 0, 1}));
+    auto* sphere = new NoxSpherizeShape;
+    sphere->setName(u"Round");
+    sphere->setCoeff(0.5f);
+    giveGeometry(sphere, triangleShape(u""));
+    link(sphere, triangleShape(u"Input"));
+    link(original.getRoot(), sphere);
+
+    const View view;
+    const std::string first = writeScene(original, dir / "first.nox", clearText, view);
+    EXPECT_NE(first.find("TEXT    "), std::string::npos);
+    NoxSceneGraph readBack;
+    const View readView = readScene(readBack, dir / "first.nox");
+    EXPECT_EQ(NoxSceneDump::describe(readBack),
+              "group \"Sign\" text=\"Hi\" font=\"Sans\" bold=1 italic=0 nurbs=0 alignment=\"center\" scale=2 depth=0 "
+              "bevel=\"round\" origin=(1 2 3) tesselation=4\n"
+              "  shape faceset \"H\" points=3 faces=1\n"
+              "shape faceset \"Round\" points=3 faces=1\n"
+              "groups=1 shapes=2 instances=0 layers=1 materials=0\n");
     EXPECT_EQ(writeScene(readBack, dir / "second.nox", clearText, readView), first);
 }
 

@@ -278,16 +278,17 @@ std::vector<TreeCase> treeCases()
          lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLayer 0", "linkID -1",
                 "endShape", "beginShapeUnicode 1 u\"B\"", "instanceIndex 2", "setLayer 0", "linkID -1", kPl01,
                 "endShape"})},
-        // Text has no record of its own yet: only the log line, then the group.
-        {"TextGroupWithoutItsRecord",
+        // The text record comes before the group of its letters.
+        {"TextGroupSendsItsRecordFirst",
          [](NoxSceneGraph& s) {
              auto* t = new NoxTextShape;
              t->setName(u"Hello");
              link(s.getRoot(), t);
          },
          noSetup,
-         lines({"setVisibility 1", "beginGroupUnicode 0 u\"Hello\"", "instanceIndex 1", "setLayer 0", "linkID -1",
-                "setVisibility 1", "endGroup"})},
+         lines({"setVisibility 1", "textUnicode u\"\" u\"\" 0 0 0 \"\" 1 0 \"\" (0 0 0) 0",
+                "beginGroupUnicode 0 u\"Hello\"", "instanceIndex 1", "setLayer 0", "linkID -1", "setVisibility 1",
+                "endGroup"})},
     };
 }
 
@@ -339,13 +340,15 @@ TEST_F(WriteActionTest, BuildErrorsAreCountedAndSignalled)
     EXPECT_TRUE(NoxSdkSignalManager::getSignals().empty());
 }
 
-TEST_F(WriteActionTest, TextGroupLogsUnknownGeometry)
+// Both text records refused: a text group has no geometry to fall back on.
+TEST_F(WriteActionTest, RefusedTextGroupLogsUnknownGeometry)
 {
     NoxSceneGraph scene;
     auto* t = new NoxTextShape;
     t->setName(u"T\u00E9xt");
     link(scene.getRoot(), t);
     Export e(scene);
+    e.rec.refuse({"textUnicode", "text"});
     EXPECT_TRUE(e.run());
     ASSERT_EQ(NoxSdkLog::getLines().size(), 1u);
     EXPECT_EQ(NoxSdkLog::getLines()[0], "NoxWriteAction: unknown geometry type (shape T\xC3\xA9xt)\n");

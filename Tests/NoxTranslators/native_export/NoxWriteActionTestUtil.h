@@ -51,6 +51,14 @@ inline NoxShape* triangleShape(const char16_t* name)
     return faceShape(name, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 3}, {0, 1, 2});
 }
 
+// Hands the geometry of a throwaway shape to another shape (a history shape
+// holding its evaluated geometry).
+inline void giveGeometry(NoxShape* to, NoxShape* from)
+{
+    AutoRefUnref<NoxShape> hold(from);
+    to->initShape(from->getGeometry());
+}
+
 inline NoxGroup* group(const char16_t* name)
 {
     auto* g = new NoxGroup;

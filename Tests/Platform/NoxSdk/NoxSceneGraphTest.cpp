@@ -1,4 +1,5 @@
 #include "NoxDynamicShape.h"
+#include "NoxHistoryShapes.h"
 #include "NoxPath.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"

@@ -5,12 +5,14 @@
 // traversal bakes points into world space and sends surfaces as triangles.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <string>
 #include <vector>
 
-class NoxToDXFTranslator : public virtual NoxToGenericTranslator {
+class NOX_EXPORT NoxToDXFTranslator : public virtual NoxToGenericTranslator {
 public:
     // Polyface vertex numbers are 16-bit: a larger triangle set is split.
     static constexpr int kMaxPolyfaceVertices = 32767;

@@ -5,6 +5,7 @@
 #include "NoxSdkImage.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstring>
 
 namespace {
@@ -115,6 +116,20 @@ void NoxToObjTranslator::setExportNURBS(bool on)
 std::string NoxToObjTranslator::lineName(const std::string& s) const
 {
     std::string c = copyReplaceWhiteSpace(s);
+    for (char& ch : c)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '_';
+    return c;
+}
+
+std::string NoxToObjTranslator::materialLineName(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    std::string c = s.substr(b, e - b);
     for (char& ch : c)
         if ((unsigned char)ch < 0x20 || ch == 0x7F)
             ch = '_';
@@ -237,6 +252,54 @@ void NoxToObjTranslator::writeKnots(int numKnots, const float* fKnots, const dou
 }
 
 // Structure -----------------------------------------------------------------
+
+bool NoxToObjTranslator::beginGroupUnicode(int numChildren, const char16_t* name)
+{
+    return beginGroup(numChildren, KString(name).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::beginShapeUnicode(bool visible, const char16_t* name)
+{
+    return beginShape(visible, KString(name).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::materialItemUnicode(int id, const char16_t* name, const float* diffuse,
+                                             const float* ambient, const float* specular, float shininess,
+                                             float transparency, int numTextures, const int* textureIds)
+{
+    return materialItem(id, KString(name).toUtf8().c_str(), diffuse, ambient, specular, shininess, transparency,
+                        numTextures, textureIds);
+}
+
+bool NoxToObjTranslator::imageFileItemUnicode(int id, const char16_t* fileName)
+{
+    return imageFileItem(id, KString(fileName).toUtf8().c_str());
+}
+
+bool NoxToObjTranslator::setPath(KString path)
+{
+    NoxToGenericTranslator::setPath(std::move(path));
+    return true;
+}
+
+std::string NoxToObjTranslator::textureName(const std::string& file) const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(fs::path(file), ec))
+        return file;
+    std::string folder = getPath().toUtf8();
+    if (folder.empty()) {
+        const std::size_t cut = m_mtlBase.find_last_of('/');
+        folder = cut == std::string::npos ? "." : m_mtlBase.substr(0, cut + 1);
+    }
+    const fs::path texture = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
+    const fs::path base = fs::weakly_canonical(fs::absolute(fs::path(folder), ec), ec);
+    const fs::path relative = texture.lexically_relative(base);
+    if (!relative.empty() && *relative.begin() != "..")
+        return relative.generic_string();
+    return texture.generic_string();
+}
 
 bool NoxToObjTranslator::beginGroup(int, const char* name)
 {
@@ -614,7 +677,9 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
     static const float kBlack[4] = {};
     const float* d = diffuse ? diffuse : kBlack;
     const float* a = ambient ? ambient : kBlack;
-    const std::string mtlName = lineName(name ? name : "");
+    // Readers take the rest of the line as the name: blanks inside it stay,
+    // so that "newmtl Hard Shiny Plastic" reads back as it was.
+    const std::string mtlName = materialLineName(name ? name : "");
     m_materialNames[id] = mtlName;
 
     putMtl("newmtl " + mtlName + "\n");
@@ -638,7 +703,7 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
     const int imageId = tex->second;
     const auto file = m_imageFiles.find(imageId);
     if (file != m_imageFiles.end() && !file->second.empty() && !getFlipTextures()) {
-        std::string fileName = file->second;
+        std::string fileName = textureName(file->second);
         for (char& ch : fileName)
             if ((unsigned char)ch < 0x20 || ch == 0x7F)
                 ch = '_';
@@ -708,7 +773,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
     std::string n = name ? name : "";
     if (n.rfind("default_mat", 0) == 0)
         n = m_shapeName;
-    n = lineName(n);
+    n = materialLineName(n);
     put("usemtl ");
     put(n);
     put("\n");
@@ -733,7 +798,7 @@ bool NoxToObjTranslator::material(const char* name, const float* c1, float f1, c
 bool NoxToObjTranslator::materialName(const char* name)
 {
     put("usemtl ");
-    put(lineName(name ? name : ""));
+    put(materialLineName(name ? name : ""));
     put("\n");
     return true;
 }

@@ -9,6 +9,8 @@
 // host scene.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class NoxToObjTranslator : public NoxToGenericTranslator {
+class NOX_EXPORT NoxToObjTranslator : public NoxToGenericTranslator {
 public:
     NoxToObjTranslator();
     ~NoxToObjTranslator() override;
@@ -31,6 +33,14 @@ public:
     // off, they are refused and the traversal sends their polygons.
     virtual void setExportNURBS(bool on);
 
+    // Names go to the file as UTF-8: the wide forms convert and call the
+    // 8-bit ones, which write their bytes as they are.
+    bool beginGroupUnicode(int numChildren, const char16_t* name) override;
+    bool beginShapeUnicode(bool visible, const char16_t* name) override;
+    bool materialItemUnicode(int id, const char16_t* name, const float* diffuse, const float* ambient,
+                             const float* specular, float shininess, float transparency, int numTextures,
+                             const int* textureIds) override;
+    bool imageFileItemUnicode(int id, const char16_t* fileName) override;
     bool beginGroup(int numChildren, const char* name) override;
     bool endGroup() override;
     bool beginShape(bool visible, const char* name) override;
@@ -84,6 +94,11 @@ public:
                   float g1, float g2, float g3, float g4, float g5, float g6, int i3, float f7, int i4) override;
     bool materialName(const char* name) override;
 
+    // The folder the MTL file will be read from, when it is written
+    // elsewhere first (a staging folder); texture names are made relative
+    // to it. Empty: the folder it is written in.
+    bool setPath(KString path) override;
+
     // The OBJ path without its extension; bitmaps are saved beside it as
     // <base><id>.png.
     const std::string& getMtlBase() const { return m_mtlBase; }
@@ -95,6 +110,14 @@ protected:
                                  const unsigned char* pixels, bool flip);
 
 private:
+    // How the MTL file names an image file so that it is found from the
+    // MTL's final folder: relative when the file lies below it, else
+    // absolute; a name that is no file is kept as it came.
+    std::string textureName(const std::string& file) const;
+    // A material name as newmtl and usemtl carry it: control characters
+    // become '_', the blanks around it go, those inside stay.
+    static std::string materialLineName(const std::string& s);
+
     // The file a bitmap image is saved as, beside the MTL file, and named by
     // its map_Kd line: <MTL base without directory><id>.png.
     std::string bitmapName(int imageId) const;

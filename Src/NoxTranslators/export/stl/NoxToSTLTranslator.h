@@ -4,12 +4,14 @@
 // falls back to triangles for every surface.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <cstdint>
 #include <string>
 
-class NoxToSTLTranslator : public virtual NoxToGenericTranslator {
+class NOX_EXPORT NoxToSTLTranslator : public virtual NoxToGenericTranslator {
 public:
     static constexpr int kHeaderSize = 80;
 

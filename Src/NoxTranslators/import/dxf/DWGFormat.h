@@ -8,12 +8,14 @@
 // brackets: every geometry callback is one shape.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "GenericFormat.h"
 #include "MatAff4f.h"
 
 #include <vector>
 
-class DWGFormat : public virtual GenericFormat {
+class NOX_EXPORT DWGFormat : public virtual GenericFormat {
 public:
     static constexpr int kDataFileNameSize = 4096;
 

@@ -2,11 +2,13 @@
 // addLayer announced with index i.
 #pragma once
 
+#include "NoxExport.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-class DWGLayer {
+class NOX_EXPORT DWGLayer {
 public:
     // Null leaves no name.
     void setName(const char* name);
@@ -23,7 +25,7 @@ private:
     bool m_locked = false;
 };
 
-class DWGLayerList {
+class NOX_EXPORT DWGLayerList {
 public:
     // Takes the entry; null is ignored.
     void add(std::unique_ptr<DWGLayer> layer);

@@ -12,6 +12,8 @@
 // toolkit decodes them.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "DWGLayerList.h"
 #include "DwgToolkit.h"
 #include "MatAff4f.h"
@@ -25,7 +27,7 @@
 
 class DWGFormat;
 
-class DWGParser : public ProgressBar {
+class NOX_EXPORT DWGParser : public ProgressBar {
 public:
     // Entities reached through inserts that are converted; past it the rest
     // of the expansion is dropped with a log line. The drawing's own

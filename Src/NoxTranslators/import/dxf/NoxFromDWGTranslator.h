@@ -7,6 +7,8 @@
 // node, placed with the pending layer and transform.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "DWGFormat.h"
 #include "NoxFromNoxTranslator.h"
 
@@ -15,7 +17,7 @@
 class NoxPolylineData;
 class NoxSceneGraph;
 
-class NoxFromDWGTranslator : public DWGFormat {
+class NOX_EXPORT NoxFromDWGTranslator : public DWGFormat {
 public:
     explicit NoxFromDWGTranslator(NoxSceneGraph& scene);
     NoxFromDWGTranslator(const NoxFromDWGTranslator& o);

@@ -139,3 +139,29 @@ void KeywordParser::getSubStrings(char* text, const char* separators, std::vecto
         start = p + 1;
     }
 }
+
+bool KeywordParser::leavesFolder(const char* name)
+{
+    if (!name)
+        return false;
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == '\0') {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.')
+                return true;
+            if (*p == '\0')
+                return false;
+            part = p + 1;
+        }
+    }
+}
+
+std::string KeywordParser::trimmedName(const char* begin, const char* end)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (begin < end && blank(*begin))
+        ++begin;
+    while (end > begin && blank(end[-1]))
+        --end;
+    return std::string(begin, end);
+}

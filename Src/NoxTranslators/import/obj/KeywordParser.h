@@ -42,6 +42,12 @@ public:
     // The name itself when it is absolute (holds ':' or starts with '/'),
     // else the directory followed by the name.
     static std::string buildLongFileName(const std::string& directory, const char* name);
+    // True when a relative name climbs out of its folder: one of its
+    // components, split at '/' or '\\', is "..".
+    static bool leavesFolder(const char* name);
+    // The name without the blanks, tabs and CRs around it: names in OBJ and
+    // MTL files that differ only there name the same thing.
+    static std::string trimmedName(const char* begin, const char* end);
     // First position of text whose character is not in set.
     static const char* skipChars(const char* text, const char* set);
     // Splits text in place: separators become NUL, and each non-empty run

@@ -1,10 +1,168 @@
 #include "LineReader.h"
 
+#include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(std::FILE* file, std::size_t blockSize) : m_file(file), m_block(blockSize ? blockSize : 1)
+LineReader::LineReader(std::FILE* file, std::size_t blockSize, std::size_t maxLine)
+    : m_file(file), m_block(blockSize ? blockSize : 1), m_maxLine(maxLine ? maxLine : 1)
 {
-    m_buf.resize(m_block + 1 + kPadding);
+    // Room for one transcoded code point at the least.
+    m_buf.resize(std::max<std::size_t>(m_block, 4) + 1 + kPadding);
+}
+
+namespace {
+
+// UTF-8 of one code point; a lone surrogate or a value past U+10FFFF becomes
+// U+FFFD.
+std::size_t putUtf8(char32_t c, char* out)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+} // namespace
+
+std::size_t LineReader::readText(char* dst, std::size_t room)
+{
+    if (!m_file)
+        return 0;
+    if (m_encoding == Encoding::Unknown) {
+        // The byte-order mark decides; without one the bytes are the text.
+        unsigned char head[3] = {};
+        std::size_t got = std::fread(head, 1, 3, m_file);
+        std::size_t keep = 0;
+        if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE)
+            m_encoding = Encoding::Utf16LE, keep = 2;
+        else if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF)
+            m_encoding = Encoding::Utf16BE, keep = 2;
+        else if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+            m_encoding = Encoding::Bytes, keep = 3;
+        else
+            m_encoding = Encoding::Bytes;
+        if (m_encoding == Encoding::Bytes) {
+            // What followed the mark, or the first bytes themselves.
+            std::size_t n = got - keep;
+            if (n > room)
+                n = room; // the rest waits in m_raw for the next call
+            std::memcpy(dst, head + keep, n);
+            if (n < got - keep) {
+                m_raw.assign(head + keep + n, head + got);
+                m_rawPos = 0;
+                m_rawLen = m_raw.size();
+            }
+            if (n > 0)
+                return n;
+        } else {
+            m_raw.assign(head + 2, head + got);
+            m_rawPos = 0;
+            m_rawLen = m_raw.size();
+        }
+    }
+    if (m_encoding == Encoding::Bytes) {
+        if (m_rawPos < m_rawLen) {
+            std::size_t n = std::min(room, m_rawLen - m_rawPos);
+            std::memcpy(dst, m_raw.data() + m_rawPos, n);
+            m_rawPos += n;
+            return n;
+        }
+        return std::fread(dst, 1, room, m_file);
+    }
+    // UTF-16: each unit gives at most 3 bytes of UTF-8 (a pair 4 for 2 units).
+    std::size_t out = 0;
+    while (out + 4 <= room) {
+        if (m_rawLen - m_rawPos < 2) {
+            if (m_rawPos > 0) {
+                std::memmove(m_raw.data(), m_raw.data() + m_rawPos, m_rawLen - m_rawPos);
+                m_rawLen -= m_rawPos;
+                m_rawPos = 0;
+            }
+            m_raw.resize(std::max<std::size_t>(m_block, 64) & ~std::size_t(1));
+            const std::size_t got = std::fread(m_raw.data() + m_rawLen, 1, m_raw.size() - m_rawLen, m_file);
+            m_rawLen += got;
+            if (m_rawLen < 2) {
+                if (m_highSurrogate) {
+                    out += putUtf8(0xFFFD, dst + out);
+                    m_highSurrogate = 0;
+                }
+                break;
+            }
+        }
+        const unsigned char a = m_raw[m_rawPos], b = m_raw[m_rawPos + 1];
+        m_rawPos += 2;
+        const char32_t unit = m_encoding == Encoding::Utf16LE ? char32_t(a | (b << 8)) : char32_t((a << 8) | b);
+        if (m_highSurrogate) {
+            const char32_t high = m_highSurrogate;
+            m_highSurrogate = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                out += putUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), dst + out);
+                continue;
+            }
+            out += putUtf8(0xFFFD, dst + out);
+            if (out + 4 > room) {
+                m_rawPos -= 2; // the unit is read again with room for it
+                break;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            m_highSurrogate = unit;
+        else
+            out += putUtf8(unit, dst + out);
+    }
+    return out;
+}
+
+void LineReader::dropLongLine()
+{
+    ++m_dropped;
+    for (;;) {
+        const char* buf = m_buf.data();
+        const std::size_t n = m_len - m_pos;
+        const void* nl = std::memchr(buf + m_pos, '\n', n);
+        const void* cr = std::memchr(buf + m_pos, '\r', n);
+        std::size_t stop = m_len;
+        if (nl)
+            stop = std::size_t(static_cast<const char*>(nl) - buf);
+        if (cr && std::size_t(static_cast<const char*>(cr) - buf) < stop)
+            stop = std::size_t(static_cast<const char*>(cr) - buf);
+        if (std::memchr(buf + m_pos, 0, stop - m_pos))
+            m_droppedNul = true;
+        if (stop < m_len) {
+            m_pos = stop;
+            m_nl = npos;
+            m_noNlBefore = 0;
+            return;
+        }
+        m_pos = m_len = 0;
+        m_nl = npos;
+        m_noNlBefore = 0;
+        const std::size_t got = readText(m_buf.data(), capacity());
+        if (got == 0) {
+            m_eof = true;
+            m_readError = m_file && std::ferror(m_file);
+            return;
+        }
+        m_len = got;
+    }
 }
 
 bool LineReader::refill()
@@ -20,10 +178,16 @@ bool LineReader::refill()
         m_noNlBefore = m_noNlBefore > m_pos ? m_noNlBefore - m_pos : 0;
         m_pos = 0;
     }
-    if (m_len >= capacity())
-        m_buf.resize((capacity() * 2) + 1 + kPadding);
+    // Room for a transcoded code point, or the line is past the cap.
+    if (capacity() - m_len < 4) {
+        if (m_len > m_maxLine) {
+            dropLongLine();
+            return m_len > m_pos || !m_eof;
+        }
+        m_buf.resize(std::max(m_len + 4, std::min(capacity() * 2, m_maxLine + 1)) + 1 + kPadding);
+    }
     std::size_t room = capacity() - m_len;
-    std::size_t got = m_file ? std::fread(m_buf.data() + m_len, 1, room, m_file) : 0;
+    std::size_t got = readText(m_buf.data() + m_len, room);
     if (got == 0) {
         m_eof = true;
         m_readError = m_file && std::ferror(m_file);
@@ -55,6 +219,14 @@ bool LineReader::next(const char*& begin, const char*& end)
                 stop = std::size_t(static_cast<const char*>(cr) - buf);
             else if (nl == npos && !m_eof)
                 stop = npos; // the line may go on in the next block
+            if (stop != npos && stop - m_pos > m_maxLine) {
+                // A line that arrived whole but is longer than the cap.
+                ++m_dropped;
+                if (std::memchr(buf + m_pos, 0, stop - m_pos))
+                    m_droppedNul = true;
+                m_pos = stop;
+                continue;
+            }
             if (stop != npos) {
                 buf[stop] = '\n'; // also the spare byte behind the data at the end
                 begin = buf + m_pos;

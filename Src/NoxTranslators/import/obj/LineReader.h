@@ -1,7 +1,9 @@
 // Block line reader of the OBJ and MTL readers: reads the file in large
 // blocks, hands out each non-empty line in place and carries a partial line
-// over to the next block. A CR, an LF or a CR LF pair ends a line; lines have
-// no length limit (the block grows to hold the longest one).
+// over to the next block. A CR, an LF or a CR LF pair ends a line. A line
+// longer than the cap is dropped (counted, never held whole), so one endless
+// line cannot take memory without bound. Text in UTF-16 with a byte-order
+// mark is handed out as UTF-8; a UTF-8 byte-order mark is skipped.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,9 @@ public:
     static constexpr std::size_t kPadding = 16;
 
     // Reads from the open file, which stays the caller's.
-    explicit LineReader(std::FILE* file, std::size_t blockSize = kBlockSize);
+    static constexpr std::size_t kMaxLine = std::size_t(64) << 20;
+
+    explicit LineReader(std::FILE* file, std::size_t blockSize = kBlockSize, std::size_t maxLine = kMaxLine);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -25,9 +29,18 @@ public:
     // The text stays valid until the next call.
     bool next(const char*& begin, const char*& end);
     bool hadReadError() const { return m_readError; }
+    // Lines dropped for their length, and whether one of them held a NUL.
+    std::size_t droppedLines() const { return m_dropped; }
+    bool droppedNul() const { return m_droppedNul; }
 
 private:
+    enum class Encoding { Unknown, Bytes, Utf16LE, Utf16BE };
+
     bool refill();
+    // Reads up to room bytes of text into dst, transcoding UTF-16; 0 at the end.
+    std::size_t readText(char* dst, std::size_t room);
+    // Drops the line that begins at m_pos, up to its line end.
+    void dropLongLine();
     std::size_t capacity() const { return m_buf.size() - 1 - kPadding; }
 
     std::FILE* m_file;
@@ -42,6 +55,13 @@ private:
     std::size_t m_noNlBefore = 0;
     bool m_eof = false;
     bool m_readError = false;
+    std::size_t m_maxLine;
+    std::size_t m_dropped = 0;
+    bool m_droppedNul = false;
+    Encoding m_encoding = Encoding::Unknown;
+    std::vector<unsigned char> m_raw; // UTF-16 bytes not yet transcoded
+    std::size_t m_rawPos = 0, m_rawLen = 0;
+    char32_t m_highSurrogate = 0;
 
     static constexpr std::size_t npos = std::size_t(-1);
 };

@@ -24,23 +24,48 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The rest of a statement as a name: up to the line's end.
-std::string restText(const char* rest, const char* end)
-{
-    return std::string(rest, rest < end ? std::size_t(end - rest) : 0);
-}
-
 bool readColor(const char* rest, const char* end, MTLData* lib, bool (MTLData::*set)(float, float, float, float))
 {
     float c[4];
     int n = objscan::scanFloats(rest, end, c, 4);
-    if (n == 3)
+    // One value is a grey, as MTL files write "Ks 0"; two stay malformed.
+    if (n == 1)
+        (lib->*set)(c[0], c[0], c[0], -1.0f);
+    else if (n == 3)
         (lib->*set)(c[0], c[1], c[2], -1.0f);
     else if (n == 4)
         (lib->*set)(c[0], c[1], c[2], c[3]);
     else
         return false;
     return true;
+}
+
+// Where a texture named in a library lives. A relative name is the
+// library folder's, whatever the working folder is; one that climbs out of
+// it, or an absolute one that names no readable file, is looked for by its
+// last component in the library's folder. An absolute path that opens is
+// the file's own choice and kept. Backslashes of files written on Windows
+// separate folders.
+std::string texturePath(const std::string& directory, std::string name)
+{
+    const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos);
+    if (absolute) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(name, ec)) {
+            if (std::FILE* t = std::fopen(name.c_str(), "rb")) {
+                std::fclose(t);
+                return name;
+            }
+        }
+    }
+    if (absolute || KeywordParser::leavesFolder(name.c_str())) {
+        const std::size_t cut = name.find_last_of("/\\");
+        return directory + (cut == std::string::npos ? name : name.substr(cut + 1));
+    }
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return directory + name;
 }
 
 } // namespace
@@ -60,7 +85,7 @@ bool MTLParser::parseFile(const char* path, MTLData* library)
         bool ok = true;
         switch (id) {
         case kNewMtl:
-            library->createMaterial(restText(rest, end).c_str());
+            library->createMaterial(trimmedName(rest, end).c_str());
             break;
         case kKa:
             ok = readColor(rest, end, library, &MTLData::setAmbiantColor);
@@ -94,17 +119,7 @@ bool MTLParser::parseFile(const char* path, MTLData* library)
         }
         case kMapKdOld:
         case kMapKd: {
-            std::string tex = restText(rest, end);
-            // A path that opens as written is kept; any other is taken as
-            // relative to the library's folder. Only a regular file is
-            // opened: opening a named FIFO blocks.
-            std::error_code ec;
-            std::FILE* t = std::filesystem::is_regular_file(tex, ec) ? std::fopen(tex.c_str(), "rb") : nullptr;
-            if (t)
-                std::fclose(t);
-            else
-                tex = directory + tex;
-            library->setTextureOnDiffuse(tex.c_str());
+            library->setTextureOnDiffuse(texturePath(directory, trimmedName(rest, end)).c_str());
             break;
         }
         default:

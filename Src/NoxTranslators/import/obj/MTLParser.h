@@ -1,11 +1,13 @@
 // Reader of Wavefront MTL material libraries into an MTLData library.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KeywordParser.h"
 
 class MTLData;
 
-class MTLParser : public KeywordParser {
+class NOX_EXPORT MTLParser : public KeywordParser {
 public:
     enum KeywordId {
         kComment = 0,

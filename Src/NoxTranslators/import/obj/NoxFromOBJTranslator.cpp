@@ -18,9 +18,19 @@ NoxFromOBJTranslator::~NoxFromOBJTranslator() = default;
 #define NATIVE static_cast<Ilvo7Format&>(m_builder)
 #define GENERIC static_cast<GenericFormat&>(m_builder)
 
+// OBJ and MTL files carry names as bytes: UTF-8 where they are, Latin-1
+// byte by byte where they are not. The builder takes them in wide form, so
+// that they are not reread as Latin-1 throughout.
+namespace {
+std::u16string wide(const char* name)
+{
+    return KString::fromUtf8(name ? name : "").str();
+}
+} // namespace
+
 bool NoxFromOBJTranslator::beginGroup(int numChildren, const char* name)
 {
-    GENERIC.beginGroup(numChildren, name);
+    GENERIC.beginGroupUnicode(numChildren, wide(name).c_str());
     return true;
 }
 
@@ -32,7 +42,7 @@ bool NoxFromOBJTranslator::endGroup()
 
 bool NoxFromOBJTranslator::beginShape(bool visible, const char* name)
 {
-    GENERIC.beginShape(visible, name);
+    GENERIC.beginShapeUnicode(visible, wide(name).c_str());
     return true;
 }
 
@@ -44,7 +54,7 @@ bool NoxFromOBJTranslator::endShape()
 
 bool NoxFromOBJTranslator::setName(const char* name)
 {
-    GENERIC.setName(name);
+    GENERIC.setNameUnicode(wide(name).c_str());
     return true;
 }
 
@@ -63,8 +73,8 @@ bool NoxFromOBJTranslator::materialItem(int id, const char* name, const float* d
                                         const float* specular, float shininess, float transparency, int numTextures,
                                         const int* textureIds)
 {
-    return GENERIC.materialItem(id, name, diffuse, ambient, specular, shininess, transparency, numTextures,
-                                textureIds);
+    return GENERIC.materialItemUnicode(id, wide(name).c_str(), diffuse, ambient, specular, shininess, transparency,
+                                       numTextures, textureIds);
 }
 
 bool NoxFromOBJTranslator::textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16,
@@ -75,7 +85,21 @@ bool NoxFromOBJTranslator::textureItem(int id, int envMode, int wrapU, int wrapV
 
 bool NoxFromOBJTranslator::imageFileItem(int id, const char* fileName)
 {
-    return GENERIC.imageFileItem(id, fileName);
+    // The MTL reader gives the texture's full path; the builder takes the
+    // last component only and looks for it in its path, which is therefore
+    // the texture's own folder (it may lie below the OBJ's).
+    const KString full = KString::fromUtf8(fileName ? fileName : "");
+    const std::u16string& s = full.str();
+    const std::size_t cut = s.find_last_of(u"/\\");
+    m_builder.setPath(cut == std::u16string::npos ? getPath() : KString(s.substr(0, cut + 1)));
+    return GENERIC.imageFileItemUnicode(id, full.c_str());
+}
+
+bool NoxFromOBJTranslator::setPath(KString path)
+{
+    OBJFormat::setPath(path);
+    m_builder.setPath(std::move(path));
+    return false;
 }
 
 void NoxFromOBJTranslator::setFlipTextures(bool flip)
@@ -117,7 +141,7 @@ bool NoxFromOBJTranslator::faceSet(int numPoints, const float* xyz, int numFaceS
 
 bool NoxFromOBJTranslator::materialDomain(int domainId, int materialId, const char* name)
 {
-    return NATIVE.materialDomain(domainId, materialId, name);
+    return NATIVE.materialDomainUnicode(domainId, materialId, wide(name).c_str());
 }
 
 bool NoxFromOBJTranslator::faceDomain(int numFaces, const int* faces, int domainId)

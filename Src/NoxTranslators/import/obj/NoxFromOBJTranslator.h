@@ -4,6 +4,8 @@
 // compacting UV lists and numbering the materials that arrive whole.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "NoxFromNoxTranslator.h"
 #include "OBJBuilderConversions.h"
 #include "OBJFormat.h"
@@ -13,7 +15,7 @@
 
 class NoxSceneGraph;
 
-class NoxFromOBJTranslator : public OBJFormat {
+class NOX_EXPORT NoxFromOBJTranslator : public OBJFormat {
 public:
     explicit NoxFromOBJTranslator(NoxSceneGraph& scene);
     NoxFromOBJTranslator(const NoxFromOBJTranslator& o);
@@ -40,6 +42,8 @@ public:
                            int numIndices, const int* indices, int numUVIndices, const int* uvIndices, int numUVs,
                            const float* uvs, bool compactUVs) override;
     bool materialDomain(int domainId, int materialId, const char* name) override;
+    // The folder of the OBJ file: the builder looks for textures there.
+    bool setPath(KString path) override;
     bool faceDomain(int numFaces, const int* faces, int domainId) override;
     bool material(const char* name, const float* colour1, const float* colour2, const float* colour3,
                   float shininess, int unused, float transparency, const char* textureFile) override;

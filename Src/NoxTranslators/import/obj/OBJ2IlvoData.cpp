@@ -3,6 +3,7 @@
 #include "MTLData.h"
 #include "MatAff4f.h"
 #include "OBJFormat.h"
+#include "OBJParser.h"
 
 #include <cstring>
 
@@ -309,7 +310,7 @@ void OBJ2IlvoData::setObjectMaterial(Material* material, MTLData* library)
 
 bool OBJ2IlvoData::acceptNurbsType(int keywordId)
 {
-    return keywordId == 6 || keywordId == 11;
+    return keywordId == OBJParser::kCstypeBspline || keywordId == OBJParser::kCstypeRatBspline;
 }
 
 void OBJ2IlvoData::setNurbsCDeg(int degree)
@@ -325,9 +326,10 @@ void OBJ2IlvoData::setNurbsPDeg(int uDegree, int vDegree)
 
 void OBJ2IlvoData::startNurbsCurve(int type, float u0, float u1, int n, const int* v, const int*, const int*)
 {
-    if (n < 1 || (type != 6 && type != 11))
+    if (n < 1 || !acceptNurbsType(type))
         return;
-    newObject(type == 6 ? TmpObject::kNonratNurbsCurve : TmpObject::kRatNurbsCurve, "default");
+    newObject(type == OBJParser::kCstypeBspline ? TmpObject::kNonratNurbsCurve : TmpObject::kRatNurbsCurve,
+              "default");
     auto* c = static_cast<TmpNurbs*>(m_currentObject);
     c->rangeStart = u0;
     c->rangeEnd = u1;
@@ -340,9 +342,10 @@ void OBJ2IlvoData::startNurbsCurve(int type, float u0, float u1, int n, const in
 void OBJ2IlvoData::startNurbsPatch(int type, float s0, float s1, float t0, float t1, int n, const int* v,
                                    const int*, const int*)
 {
-    if (n < 1 || (type != 6 && type != 11))
+    if (n < 1 || !acceptNurbsType(type))
         return;
-    newObject(type == 6 ? TmpObject::kNonratNurbsPatch : TmpObject::kRatNurbsPatch, "default");
+    newObject(type == OBJParser::kCstypeBspline ? TmpObject::kNonratNurbsPatch : TmpObject::kRatNurbsPatch,
+              "default");
     auto* p = static_cast<TmpNurbsPatch*>(m_currentObject);
     p->rangeStart = s0;
     p->rangeEnd = s1;

@@ -85,6 +85,10 @@ private:
     void saveGroup(OBJGroup* group, bool objectVertices, bool dropUnused);
     void saveShape(TmpObject* object, const std::string& name, bool objectVertices, bool dropUnused);
     void release(TmpObject* object);
+    // One used material as the scene's items. A textured material goes with
+    // its diffuse colour in all three colours (ambient and specular too): the
+    // texture carries the look, and files of the host expect it so; an
+    // untextured one keeps its Kd, Ka and Ks.
     void translateMaterial(const Material& m);
 
     static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }

@@ -4,9 +4,11 @@
 // arrays owned by the caller, valid during the call; indices are 0-based.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "GenericFormat.h"
 
-class OBJFormat : public virtual GenericFormat {
+class NOX_EXPORT OBJFormat : public virtual GenericFormat {
 public:
     OBJFormat();
     OBJFormat(const OBJFormat&) = default;

@@ -6,6 +6,8 @@
 #include "OBJFormat.h"
 #include "TextScan.h"
 
+#include "NoxServices.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -83,11 +85,14 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The forms of one vertex of an index list, as bits of an allowed set.
+enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
+
 // scanf conversions of one vertex of an index list, by format: "%d/%d/%d%c",
 // "%d//%d%c", "%d/%d%c" and "%d%c".
 constexpr int conversionsOf(int format)
 {
-    return format == 1 ? 4 : format == 8 ? 2 : 3;
+    return format == kFmtVtn ? 4 : format == kFmtV ? 2 : 3;
 }
 
 // The text is the reader's: padded behind its end.
@@ -98,19 +103,19 @@ int scanVertex(const char* p, const char* end, int format, int vals[3], char& be
         return 0;
     int n = 1;
     switch (format) {
-    case 1: // v/vt/vn
+    case kFmtVtn:
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[2])))
             return 2;
         n = 3;
         break;
-    case 2: // v//vn
+    case kFmtVn:
         if (end - p < 2 || p[0] != '/' || p[1] != '/' || !(p = objscan::scanIntPadded(p + 2, end, vals[2])))
             return 1;
         n = 2;
         break;
-    case 4: // v/vt
+    case kFmtVt:
         if (p >= end || *p != '/' || !(p = objscan::scanIntPadded(p + 1, end, vals[1])))
             return 1;
         n = 2;
@@ -130,21 +135,6 @@ const char* skipSet(const char* p, const char* end, const char* set)
     while (p < end && *p && std::strchr(set, *p))
         ++p;
     return p;
-}
-
-// A material library name that reaches out of the scene file's folder.
-bool leavesFolder(const char* name)
-{
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return true;
-            if (*p == '\0')
-                return false;
-            part = p + 1;
-        }
-    }
 }
 
 } // namespace
@@ -316,10 +306,14 @@ void OBJParser::readTrimLoop()
 
 void OBJParser::readMaterialLibraries()
 {
+    if (!m_readLibraries)
+        return;
     m_scratch.assign(m_rest, m_textEnd);
     std::vector<const char*> words;
     getSubStrings(m_scratch.data(), " \n", words);
     for (const char* word : words) {
+        // An absolute path is the file's own choice and is honoured; a
+        // relative one may not climb out of the file's folder.
         if (leavesFolder(word))
             continue;
         // Each library is read once per parse: a file naming one library
@@ -378,8 +372,6 @@ void OBJParser::handleLine(int keyword)
             m_data->addTextCoord(f[0]);
         else
             m_error = true;
-        if (n >= 1)
-            ++m_textCoordCount;
         break;
     }
     case kVn: {
@@ -402,18 +394,19 @@ void OBJParser::handleLine(int keyword)
         break;
     }
     case kF: {
+        // The flag speaks of the last element line only: a good face clears
+        // it, so a bad line before it is skipped rather than failing the read.
         m_error = !readVertexIndices(rest, kFmtAll);
         if (m_error)
             break;
         const int n = int(m_v.size());
-        // A face without one texture coordinate per corner uses a default one.
-        if (int(m_vt.size()) != n) {
-            if (m_defaultUV < 0) {
-                m_data->addTextCoord(0.0f, 0.0f, 0.0f);
-                m_defaultUV = ++m_textCoordCount;
-            }
-            m_vt.assign(std::size_t(n), m_defaultUV);
-        }
+        // A face without one texture coordinate per corner uses the default
+        // one. Index 0 addresses no coordinate of the file, so the collector
+        // gives it the default at replay, behind every coordinate the file
+        // has: adding the default to the list now would move every later
+        // "vt" one place from its number.
+        if (int(m_vt.size()) != n)
+            m_vt.assign(std::size_t(n), 0);
         m_data->addFace(n, m_v.data(), m_vt.data(), m_vn.empty() ? nullptr : m_vn.data());
         break;
     }
@@ -436,7 +429,7 @@ void OBJParser::handleLine(int keyword)
         m_data->setObjectName(m_scratch.c_str());
         break;
     case kUsemtl:
-        m_scratch.assign(rest, end - 1);
+        m_scratch = trimmedName(rest, end);
         m_data->setObjectMaterial(m_library->createMaterial(m_scratch.c_str()), m_library.get());
         break;
     case kMtllib:
@@ -505,37 +498,95 @@ void OBJParser::handleLine(int keyword)
 
 bool OBJParser::parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices)
 {
-    initProgressBar(100);
-    m_format.setFlipTextures(flipTextures);
-    OBJ2IlvoData collector(m_format);
     std::unique_ptr<std::FILE, FileCloser> file(openFile(path, ".obj", m_directory));
     if (!file)
         return false;
+    m_readLibraries = true;
     std::setvbuf(file.get(), nullptr, _IONBF, 0); // the reader reads in blocks of its own
+    return parseStream(file.get(), flipTextures, firstGroupOnly, objectVertices);
+}
+
+bool OBJParser::parseBuffer(std::string_view text, const char* directory, bool flipTextures, bool firstGroupOnly,
+                            bool objectVertices)
+{
+    m_directory = directory ? directory : "";
+    m_readLibraries = !m_directory.empty();
+    if (m_readLibraries && m_directory.back() != '/')
+        m_directory += '/';
+    // A stream over the caller's bytes: the same line reader runs over memory.
+    std::unique_ptr<std::FILE, FileCloser> file(
+        ::fmemopen(const_cast<char*>(text.empty() ? "" : text.data()), text.size(), "rb"));
+    if (!file)
+        return false;
+    return parseStream(file.get(), flipTextures, firstGroupOnly, objectVertices);
+}
+
+void OBJParser::noteMalformed(const char* begin, const char* end, long long count)
+{
+    if (count > kMalformedLogged)
+        return;
+    // The statement as the user wrote it, cut short and without control
+    // characters, so that the log stays one readable line.
+    std::string text;
+    for (const char* p = begin; p < end && text.size() < 60; ++p)
+        text += (unsigned char)*p < 0x20 || *p == 0x7f ? '?' : *p;
+    if (end - begin > 60)
+        text += "...";
+    NoxSdkLog::out("OBJ: malformed statement skipped: \"%s\"", text.c_str());
+}
+
+bool OBJParser::parseStream(std::FILE* file, bool flipTextures, bool firstGroupOnly, bool objectVertices)
+{
+    initProgressBar(100);
+    m_format.setFlipTextures(flipTextures);
+    OBJ2IlvoData collector(m_format);
     m_data = &collector;
     m_firstGroup = true;
     m_firstGroupOnly = firstGroupOnly;
     m_error = false;
-    m_defaultUV = -1;
-    m_textCoordCount = 0;
     m_librariesRead.clear();
-    LineReader reader(file.get());
+    m_format.setPath(KString::fromUtf8(m_directory));
+    LineReader reader(file);
     m_reader = &reader;
     const char* begin;
     const char* end;
+    long long malformed = 0;
+    bool readable = false, binary = false;
     while (reader.next(begin, end)) {
         m_rest = nullptr;
         m_textEnd = end + 1;
         const char* rest = begin;
         m_keyword = parseKeyword(begin, end, &rest);
+        // Text files hold no NUL byte: a file that does is no OBJ file, even
+        // where its first lines looked like one.
+        if (m_keyword != kComment && std::memchr(begin, 0, std::size_t(end - begin))) {
+            binary = true;
+            break;
+        }
         m_rest = rest;
+        m_error = false;
         handleLine(m_keyword);
+        // One rule for the whole file: a malformed statement is skipped and
+        // said, wherever it stands; the rest of the file is read.
+        if (m_error)
+            noteMalformed(begin, end, ++malformed);
+        else if (m_keyword >= 0 && m_keyword != kComment)
+            readable = true;
     }
-    // A read error is a failed read, not a shorter file.
-    bool failed = m_error || reader.hadReadError();
+    binary = binary || reader.droppedNul();
+    if (reader.droppedLines() > 0) {
+        malformed += (long long)reader.droppedLines();
+        NoxSdkLog::out("OBJ: %zu line(s) longer than %zu MB skipped", reader.droppedLines(),
+                       LineReader::kMaxLine >> 20);
+    }
+    if (malformed > kMalformedLogged)
+        NoxSdkLog::out("OBJ: %lld malformed statements skipped in all", malformed);
+    // A read error is a failed read, not a shorter file; so is a file whose
+    // every statement was malformed.
+    const bool failed = binary || reader.hadReadError() || (malformed > 0 && !readable);
+    m_error = false;
     m_reader = nullptr;
     m_rest = m_textEnd = nullptr;
-    file.reset();
     m_data = nullptr;
     if (failed) {
         collector.error();

@@ -3,12 +3,16 @@
 // OBJFormat after a successful read.
 #pragma once
 
+#include "NoxExport.h"
+
 #include "KeywordParser.h"
 #include "MTLParser.h"
 #include "ProgressBar.h"
 
 #include <memory>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -17,7 +21,7 @@ class MTLData;
 class OBJData;
 class OBJFormat;
 
-class OBJParser : private KeywordParser, public ProgressBar {
+class NOX_EXPORT OBJParser : private KeywordParser, public ProgressBar {
 public:
     enum KeywordId {
         kComment = 0,
@@ -90,13 +94,19 @@ public:
     // success. firstGroupOnly honours only the first group line; with
     // objectVertices each face set carries only the points it uses.
     bool parseFile(const char* path, bool flipTextures, bool firstGroupOnly, bool objectVertices);
+    // The same read over text in memory; material libraries are looked up in
+    // directory (none when it is empty or null).
+    bool parseBuffer(std::string_view text, const char* directory, bool flipTextures, bool firstGroupOnly,
+                     bool objectVertices);
 
     MTLData& materialLibrary() { return *m_library; }
+    // The material library files the last parse read.
+    const std::unordered_set<std::string>& librariesRead() const { return m_librariesRead; }
 
 private:
-    enum IndexFormat { kFmtVtn = 1, kFmtVn = 2, kFmtVt = 4, kFmtV = 8, kFmtAll = 15 };
-
+    bool parseStream(std::FILE* file, bool flipTextures, bool firstGroupOnly, bool objectVertices);
     void handleLine(int keyword);
+    // allowed: the vertex forms (IndexFormat bits, in OBJParser.cpp) a list may use.
     bool readVertexIndices(const char* text, int allowed);
     bool readFloatList(const char* text);
     bool nextContinuationLine(const char*& text);
@@ -104,6 +114,9 @@ private:
     void readTrimLoop();
     void readMaterialLibraries();
     void readGroup();
+    // Logs a skipped statement, the first kMalformedLogged of a parse.
+    void noteMalformed(const char* begin, const char* end, long long count);
+    static constexpr long long kMalformedLogged = 20;
 
     MTLParser m_mtlParser;
     std::unique_ptr<MTLData> m_library;
@@ -122,9 +135,8 @@ private:
 
     // State of one parse.
     std::string m_directory;
+    bool m_readLibraries = true; // false for text in memory given no folder
     bool m_firstGroupOnly = false;
-    int m_defaultUV = -1;
-    int m_textCoordCount = 0;
     std::vector<int> m_v, m_vt, m_vn;
     std::vector<float> m_floats;
     std::string m_scratch;

@@ -191,11 +191,11 @@ TEST(NoxToObjTranslator, MaterialRunsGetOneUsemtlEach)
         EXPECT_TRUE(s.send(w));
     });
     EXPECT_EQ(e.body(), "g s\n# 3 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \n"
-                        "usemtl red_mat\nf 1 2 3 \nf 1 2 3 \n"
+                        "usemtl red mat\nf 1 2 3 \nf 1 2 3 \n"
                         "usemtl blue\nf 1 2 3 \n"
-                        "usemtl red_mat\nf 1 2 3 \n");
+                        "usemtl red mat\nf 1 2 3 \n");
     // An ambient colour equal to the diffuse one has no Ka line.
-    EXPECT_EQ(e.mtl, "newmtl red_mat\nKd 1 0 0\nKs 0 0 0\nNs 10\nd 1\nillum 2\n"
+    EXPECT_EQ(e.mtl, "newmtl red mat\nKd 1 0 0\nKs 0 0 0\nNs 10\nd 1\nillum 2\n"
                      "newmtl blue\nKa 0 0 0\nKd 0 0 1\nKs 0 0 0\nNs 10\nd 0.75\nillum 2\n");
 }
 
@@ -320,8 +320,9 @@ TEST(NoxToObjTranslator, NamesCannotBreakTheirLines)
         w.endShape();
         w.endGroup();
     });
-    EXPECT_EQ(e.body(), "g a_b c_d_\nusemtl m_1_x\nusemtl n_m\ng\n");
-    EXPECT_EQ(e.mtl.substr(0, 14), "newmtl m_1_x\nK");
+    // Material names keep their inner blanks: the rest of the line is the name.
+    EXPECT_EQ(e.body(), "g a_b c_d_\nusemtl m_1 x\nusemtl n_m\ng\n");
+    EXPECT_EQ(e.mtl.substr(0, 14), "newmtl m_1 x\nK");
 }
 
 TEST(NoxToObjTranslator, TexturesNameTheirImageFileOrTheSavedBitmap)

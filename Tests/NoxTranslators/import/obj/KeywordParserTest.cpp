@@ -86,7 +86,8 @@ TEST(KeywordParser, SubStringsAndFileNames)
 }
 
 // Every line of a text through the block reader, with a given block size.
-std::vector<std::string> linesOf(const std::string& text, std::size_t block)
+std::vector<std::string> linesOf(const std::string& text, std::size_t block, std::size_t maxLine = LineReader::kMaxLine,
+                                 std::size_t* dropped = nullptr, bool* droppedNul = nullptr)
 {
     std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     std::vector<std::string> out;
@@ -96,14 +97,68 @@ std::vector<std::string> linesOf(const std::string& text, std::size_t block)
         EXPECT_FALSE(r.next(b, e));
         return out;
     }
-    LineReader r(f, block);
+    LineReader r(f, block, maxLine);
     const char *b, *e;
     while (r.next(b, e)) {
         EXPECT_EQ(*e, '\n');
         out.emplace_back(b, e);
     }
+    if (dropped)
+        *dropped = r.droppedLines();
+    if (droppedNul)
+        *droppedNul = r.droppedNul();
     std::fclose(f);
     return out;
+}
+
+std::string utf16(const std::u16string& s, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : s) {
+        const char hi = char(c >> 8), lo = char(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// UTF-16 text with a byte-order mark reads as UTF-8, a pair for a code point
+// beyond the first plane, and a lone surrogate as U+FFFD; a UTF-8 mark is
+// skipped.
+TEST(LineReader, Utf16AndByteOrderMarks)
+{
+    const std::u16string text = u"v 1 2 3\r\ng caf\u00e9 \U0001F600\nx \xD800y";
+    const std::vector<std::string> lines = {"v 1 2 3", "g caf\xC3\xA9 \xF0\x9F\x98\x80", "x \xEF\xBF\xBDy"};
+    for (std::size_t block : {std::size_t(1), std::size_t(5), LineReader::kBlockSize}) {
+        EXPECT_EQ(linesOf(utf16(text, false), block), lines) << "LE, block " << block;
+        EXPECT_EQ(linesOf(utf16(text, true), block), lines) << "BE, block " << block;
+        EXPECT_EQ(linesOf("\xEF\xBB\xBFv 1\nf 1", block), (std::vector<std::string>{"v 1", "f 1"})) << block;
+        EXPECT_EQ(linesOf("\xEF\xBB", block), (std::vector<std::string>{"\xEF\xBB"})) << block;
+    }
+}
+
+// A line past the cap is dropped and counted, whatever its length, and the
+// reader goes on behind it; the buffer never grows past the cap.
+TEST(LineReader, EndlessLinesAreDropped)
+{
+    const std::string huge(5000, 'x');
+    for (std::size_t block : {std::size_t(7), std::size_t(64), LineReader::kBlockSize}) {
+        std::size_t dropped = 0;
+        bool nul = true;
+        EXPECT_TRUE(linesOf("a\n" + huge + "\nb\n" + huge, block, 100, &dropped, &nul) ==
+                    (std::vector<std::string>{"a", "b"}))
+            << block;
+        EXPECT_EQ(dropped, 2u);
+        EXPECT_FALSE(nul);
+        EXPECT_TRUE(linesOf(huge + std::string(1, '\0') + "\rc", block, 100, &dropped, &nul) ==
+                    (std::vector<std::string>{"c"}));
+        EXPECT_EQ(dropped, 1u);
+        EXPECT_TRUE(nul);
+        EXPECT_EQ(linesOf(std::string(101, 'y') + "\nz", block, 100, &dropped), (std::vector<std::string>{"z"}));
+        EXPECT_EQ(linesOf(std::string(100, 'y') + "\nz", block, 100, &dropped),
+                  (std::vector<std::string>{std::string(100, 'y'), "z"}));
+        EXPECT_EQ(linesOf("z\n" + std::string(100, 'y'), block, 100, &dropped),
+                  (std::vector<std::string>{"z", std::string(100, 'y')}));
+    }
 }
 
 TEST(LineReader, LineEndsAndBlocks)

@@ -57,7 +57,8 @@ struct StatementCase {
 TEST(MTLParser, StatementsAndMalformedOnes)
 {
     const StatementCase cases[] = {
-        {"newmtl a\nKd 1\nnewmtl b\n", false, 1, 0.2f}, // stops at the malformed colour
+        {"newmtl a\nKd 1 0\nnewmtl b\n", false, 1, 0.2f}, // stops at the malformed colour
+        {"newmtl a\nKs 0\nKd 0.5\n", true, 1, 0.5f},        // one value is a grey
         {"newmtl a\nillum 4\nillum 10\nillum 0\nnewmtl b\nKd 0.5 0 0\n", true, 2, 0.5f},
         {"newmtl a\nillum 11\nnewmtl b\n", false, 1, 0.2f},
         {"newmtl a\nillum -1\n", false, 1, 0.2f},

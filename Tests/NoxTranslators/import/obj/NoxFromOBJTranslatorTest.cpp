@@ -1,9 +1,13 @@
 // OBJ files imported into the stand-in scene through the OBJ scene builder.
+#include "import/obj/MTLData.h"
 #include "import/obj/NoxFromOBJTranslator.h"
 
+#include "DamagedVariants.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
+#include "NoxServices.h"
 #include "ObjTestUtil.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +72,7 @@ TEST(NoxFromOBJTranslator, CorpusFilesImport)
     const std::map<std::string, std::pair<int, long>> expected = {
         {"WusonOBJ.obj", {1, 3732}},
         {"box.obj", {1, 6}},
-        {"box_UTF16BE.obj", {0, 0}},
+        {"box_UTF16BE.obj", {1, 6}},
         {"box_longline.obj", {1, 6}},
         {"box_mat_with_spaces.obj", {1, 6}},
         {"box_without_lineending.obj", {1, 6}},
@@ -115,8 +119,9 @@ TEST(NoxFromOBJTranslator, CorpusFilesImport)
         GTEST_SKIP() << "no corpus at " << noxtest::corpusDir();
 }
 
-// Every truncation and byte change of a fixture with every kind of element
-// imports into the scene without a crash.
+// Every damaged variant of a fixture with every kind of element (the shared
+// variants, with the text edits) imports from memory into a scene that passes
+// the shared check.
 TEST(NoxFromOBJTranslator, DamagedFilesImportSafely)
 {
     const std::string rich = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 1 1 1\nv 2 1 0\nv 0 2 0\n"
@@ -128,17 +133,50 @@ TEST(NoxFromOBJTranslator, DamagedFilesImportSafely)
                              "trim 0 3 1\nend\n";
     objtest::Files files;
     files.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nmap_Kd b.png\n");
-    std::vector<std::string> variants;
-    for (std::size_t n = 0; n <= rich.size(); ++n)
-        variants.push_back(rich.substr(0, n));
-    for (std::size_t i = 0; i < rich.size(); ++i)
-        for (char c : {char(rich[i] + 1), char(rich[i] - 1), '\0', char(0xFF)}) {
-            std::string t = rich;
-            t[i] = c;
-            variants.push_back(t);
-        }
-    for (const std::string& v : variants)
-        import(files.write("f.obj", v));
+    const std::string dir = files.dir.string();
+    noxtest::DamagedVariantOptions options;
+    options.textEdits = true;
+    options.hugeCounts = false; // binary counts: the text edits put huge numbers in
+    noxtest::forEachDamagedVariant(
+        rich,
+        [&](const noxtest::DamagedVariant& v) {
+            NoxSDK::resetGlobals();
+            NoxSceneGraph scene;
+            {
+                NoxFromOBJTranslator builder(scene);
+                OBJParser parser(builder);
+                parser.parseBuffer(v.bytes, dir.c_str(), false, false, true);
+            }
+            ASSERT_SCENE_OK(scene) << v.what;
+        },
+        options);
+    NoxSDK::resetGlobals();
+}
+
+// The in-memory entry point reads as the file one does, and without a folder
+// it opens no material library.
+TEST(NoxFromOBJTranslator, TextInMemoryReadsAsTheFile)
+{
+    objtest::Files files;
+    files.write("m.mtl", "newmtl red\nKd 1 0 0\n");
+    const std::string text = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl red\nf 1 2 3\n";
+    const Imported fromFile = import(files.write("s.obj", text));
+    ASSERT_TRUE(fromFile.ok);
+    for (bool withFolder : {true, false}) {
+        NoxSDK::resetGlobals();
+        NoxSceneGraph scene;
+        NoxFromOBJTranslator builder(scene);
+        OBJParser parser(builder);
+        const std::string dir = withFolder ? files.dir.string() : std::string();
+        ASSERT_TRUE(parser.parseBuffer(text, dir.c_str(), false, false, true));
+        if (withFolder)
+            EXPECT_EQ(NoxSceneDump::describe(scene), fromFile.dump);
+        else
+            for (const auto& m : parser.materialLibrary().materials())
+                EXPECT_FALSE(m->diffuse[0] == 1.0f && m->diffuse[1] == 0.0f) << "the library was read";
+        EXPECT_SCENE_OK(scene);
+    }
+    NoxSDK::resetGlobals();
 }
 
 } // namespace

@@ -21,8 +21,8 @@ struct Expected {
 const std::map<std::string, Expected> kExpected = {
     {"WusonOBJ.obj", {true, 1, 3732, 0}},
     {"box.obj", {true, 1, 6, 0}},
-    // UTF-16 text: no line starts with a keyword byte, so nothing is read.
-    {"box_UTF16BE.obj", {true, 0, 0, 0}},
+    // UTF-16 text with its byte-order mark, read as UTF-8.
+    {"box_UTF16BE.obj", {true, 1, 6, 0}},
     {"box_longline.obj", {true, 1, 6, 0}},
     {"box_mat_with_spaces.obj", {true, 1, 6, 0}},
     {"box_without_lineending.obj", {true, 1, 6, 0}},

@@ -1,6 +1,9 @@
-// Every truncation of a rich OBJ fixture, and every byte of it set to +1, -1,
-// 0 and 0xFF, reads without a crash, and whatever is replayed keeps its
-// indices within their lists (the recording format checks each face set).
+// The shared damaged variants of a rich OBJ fixture (every truncation, every
+// byte set to +1, -1, 0 and 0xFF, lines cut and numbers made huge) read
+// without a crash, and whatever is replayed keeps its indices within their
+// lists (the recording format checks each face set; the import of the same
+// variants into the scene is checked in NoxFromOBJTranslatorTest).
+#include "DamagedVariants.h"
 #include "ObjTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +22,23 @@ const std::string kRich = "mtllib m.mtl\n"
                           "trim 0 3 1\nhole 0 3 -1\nend\n";
 const std::string kMtl = "newmtl red\nKd 1 0 0\nillum 2\nnewmtl blue\nKd 0 0 1\nmap_Kd b.png\n";
 
-TEST(ObjFaultInjection, TruncationsAndByteChanges)
+TEST(ObjFaultInjection, EveryDamagedVariant)
 {
     objtest::Files files;
     files.write("m.mtl", kMtl);
-    auto readOne = [&](const std::string& text) {
-        RecordingOBJFormat format;
-        format.recordGeometry = false;
-        objtest::read(files.write("f.obj", text), true, false, &format);
-    };
-    for (std::size_t n = 0; n <= kRich.size(); ++n)
-        readOne(kRich.substr(0, n));
-    for (std::size_t i = 0; i < kRich.size(); ++i)
-        for (int change : {1, -1, 0x100, 0xFF}) {
-            std::string t = kRich;
-            t[i] = change == 0x100 ? '\0' : change == 0xFF ? char(0xFF) : char(t[i] + change);
-            readOne(t);
-        }
+    const std::string dir = files.dir.string();
+    noxtest::DamagedVariantOptions options;
+    options.textEdits = true;
+    options.hugeCounts = false; // binary counts: the text edits put huge numbers in
+    noxtest::forEachDamagedVariant(
+        kRich,
+        [&](const noxtest::DamagedVariant& v) {
+            RecordingOBJFormat format;
+            format.recordGeometry = false;
+            OBJParser parser(format);
+            parser.parseBuffer(v.bytes, dir.c_str(), true, false, false);
+        },
+        options);
 }
 
 } // namespace

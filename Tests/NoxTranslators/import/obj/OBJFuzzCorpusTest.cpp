@@ -3,6 +3,7 @@
 // them) through the whole import, in the ordinary and the sanitizer builds.
 #include "../../../../Fuzz/ObjFuzzInput.h"
 
+#include "SceneCheck.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ TEST(OBJFuzzCorpus, EveryInputImportsWithoutFault)
     int n = 0;
     for (const auto& e : fs::directory_iterator(corpus)) {
         SCOPED_TRACE(e.path().string());
-        objfuzz::importInput(dir, noxtest::readFileBytes(e.path()));
+        objfuzz::importInput(dir, noxtest::readFileBytes(e.path()),
+                             [](const NoxSceneGraph& scene) { EXPECT_SCENE_OK(scene); });
         ++n;
     }
     EXPECT_GT(n, 0);

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CommentsAndBlankLinesOnly", "# a\n\n   \n\t\n\r\n# b", true, {}, {"beginShape"}},
         LineCase{"OneValueTextureCoordinate", kSquare + "vt 0.5\nf 1/1 2/1 3/1\n", true,
                  {kFs + "3 [0 0 0 1 0 0 1 1 0] [0 3] [0 1 2] [0 0 0] 1 compact"}},
-        LineCase{"FacesWithoutUVsShareOneDefault", kSquare + "f 1 2 3\nf 1 3 4\nvt 0.3 0.3\nf 1/2 2/2 3/2\n", true,
-                 {kFs + "4 [0 0 0 1 0 0 1 1 0 0 1 0] [0 3 6 9] [0 1 2 0 2 3 0 1 2] [0 0 0 0 0 0 1 1 1] 2 compact"}},
+        LineCase{"FacesWithoutUVsShareOneDefault", kSquare + "f 1 2 3\nf 1 3 4\nvt 0.3 0.3\nf 1/1 2/1 3/1\n", true,
+                 {kFs + "4 [0 0 0 1 0 0 1 1 0 0 1 0] [0 3 6 9] [0 1 2 0 2 3 0 1 2] [1 1 1 1 1 1 0 0 0] 2 compact"}},
         LineCase{"FirstVertexFixesTheFormat", kSquare + "vt 0 0\nvt 1 1\nvt 1 0\nf 1/1 2/2 3/3/3\n", true,
                  {kFs + "3 [0 0 0 1 0 0 1 1 0] [0 3] [0 1 2] [0 1 2] 3 compact"}},
         LineCase{"ContinuationLineJoinsTheFace", kSquare + "f 1 2 \\\n3 4\n", true,
@@ -70,12 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, {"nurbsCurve"}},
         LineCase{"MalformedFaceThenGoodFaceReads", kSquare + "f x\nf 1 2 3\n", true, {"beginShape 1 default"}},
         LineCase{"MalformedVertexThenGoodFaceReads", kSquare + "v 1 2\nf 1 2 3\n", true, {"beginShape 1 default"}},
-        LineCase{"MalformedVertexAtTheEndFails", kSquare + "f 1 2 3\nv 1 2\n", false, {}, {"beginShape"}},
-        LineCase{"MalformedNormalAndParameterVertexFail", kSquare + "vn 1 2\nvp 1\n", false, {}},
-        LineCase{"MissingContinuationLineFails", kSquare + "f 1 2 3 \\\n", false, {}},
-        LineCase{"CurveWithoutControlPointsFails", "cstype bspline\ncurv 0 1\n", false, {}},
+        // A malformed statement is skipped wherever it stands; only a file
+        // with nothing readable fails.
+        LineCase{"MalformedVertexAtTheEndIsSkipped", kSquare + "f 1 2 3\nv 1 2\n", true, {"beginShape 1 default"}},
+        LineCase{"MalformedVertexBeforeAFaceIsSkipped", kSquare + "v 1 2\nf 1 2 3\n", true, {"beginShape 1 default"}},
+        LineCase{"MalformedNormalAndParameterVertexAreSkipped", kSquare + "vn 1 2\nvp 1\n", true, {}, {"beginShape"}},
+        LineCase{"MissingContinuationLineIsSkipped", kSquare + "f 1 2 3 \\\n", true, {}, {"beginShape"}},
+        LineCase{"CurveWithoutControlPointsIsSkipped", "cstype bspline\ncurv 0 1\n", true, {}, {"beginShape"}},
+        LineCase{"NothingButMalformedStatementsFails", "v 1 2\nf\nvn\n", false, {}, {"beginShape"}},
+        LineCase{"NulByteOutsideACommentFails", kSquare + std::string("f 1 2 3\0\n", 9), false, {}, {"beginShape"}},
+        LineCase{"NulByteInACommentIsText", kSquare + std::string("# a\0b\nf 1 2 3\n", 14), true,
+                 {"beginShape 1 default"}},
         LineCase{"KnotsWithoutAnOpenElementAreIgnored", kSquare + "parm u x y\nf 1 2 3\n", true, {"beginShape 1 default"}},
-        LineCase{"MalformedKnotsFail", "v 0 0 0\ncstype bspline\ncurv 0 1 1\nparm u 0 x\nend\n", false, {}},
+        LineCase{"MalformedKnotsAreSkipped", "v 0 0 0\ncstype bspline\ncurv 0 1 1\nparm u 0 x\nend\n", true, {}},
         LineCase{"TrimWithoutTripleFailsUnlessLaterCleared", "trim 0 1\n", false, {}},
         LineCase{"UnknownStatementsAreIgnored", kSquare + "xyz 1 2\ns 1\nmg 1\nf 1 2 3\n", true, {"beginShape 1 default"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -88,7 +95,7 @@ TEST(ObjMended, IndicesAddressingNothingDropTheirElement)
     // go; the vt 7 of a kept face gets the default coordinate.
     auto r = readText(kSquare + "vt 0.5 0.5\nf 1 2 12\nf 0 1 2\nf -9 1 2\nf -1/1 1/7 2/1\nl 1 5\nl 2 3\np 0\n");
     ASSERT_TRUE(r.ok);
-    EXPECT_NE(r.trace.find(kFs + "3 [0 1 0 0 0 0 1 0 0] [0 3] [0 1 2] [0 2 0] 3 compact\n"), std::string::npos)
+    EXPECT_NE(r.trace.find(kFs + "3 [0 1 0 0 0 0 1 0 0] [0 3] [0 1 2] [0 1 0] 2 compact\n"), std::string::npos)
         << r.trace;
     EXPECT_NE(r.trace.find("plSet 2 [1 0 0 1 1 0] [0 2]\n"), std::string::npos) << r.trace;
 }
@@ -241,8 +248,7 @@ TEST(ObjMended, GroupPathsHaveABoundedDepth)
         return g + "\n";
     };
     // The deepest path allowed is replayed (without recursion); a deeper one
-    // is a malformed line: ignored, and failing the read unless a later
-    // element line reads.
+    // is a malformed line: skipped.
     RecordingOBJFormat format;
     format.recordGeometry = false;
     objtest::Files files;
@@ -250,7 +256,7 @@ TEST(ObjMended, GroupPathsHaveABoundedDepth)
                            false, &format);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(std::count(format.trace.begin(), format.trace.end(), "endGroup"), OBJParser::kMaxGroupDepth - 1);
-    EXPECT_FALSE(readText(kSquare + "f 1 2 3\n" + path(OBJParser::kMaxGroupDepth + 1)).ok);
+    EXPECT_TRUE(readText(kSquare + "f 1 2 3\n" + path(OBJParser::kMaxGroupDepth + 1)).ok);
     auto later = readText(kSquare + path(OBJParser::kMaxGroupDepth + 1) + "f 1 2 3\n");
     ASSERT_TRUE(later.ok);
     EXPECT_NE(later.trace.find("beginShape 1 default\n"), std::string::npos);
