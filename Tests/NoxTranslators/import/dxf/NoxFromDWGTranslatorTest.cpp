@@ -29,7 +29,7 @@ namespace {
 
 // Shapes of the scene by geometry kind, and the summed counts.
 struct Summary {
-    int polylineShapes = 0, faceSetShapes = 0, nurbsShapes = 0, otherShapes = 0;
+    int polylineShapes = 0, faceSetShapes = 0, nurbsShapes = 0, arcShapes = 0, controlShapes = 0, otherShapes = 0;
     long faces = 0, points = 0;
     int layers = 0;
 };
@@ -50,6 +50,10 @@ Summary summarise(const NoxSceneGraph& scene)
             ++s.faceSetShapes;
         else if (l.find("shape nurbs") != std::string::npos)
             ++s.nurbsShapes;
+        else if (l.find("shape NoxArcCircleCSA") != std::string::npos)
+            ++s.arcShapes;
+        else if (l.find("  shape empty") != std::string::npos)
+            ++s.controlShapes; // an arc's control primitive
         else if (l.find("shape ") != std::string::npos)
             ++s.otherShapes;
         if (std::regex_search(l, m, faces))
@@ -290,9 +294,13 @@ TEST_F(EzdxfFixtures, EveryKindArrivesAsEzdxfCountsIt)
         EXPECT_SCENE_OK(scene) << name;
         const Summary s = summarise(scene);
         const long inserts = m["INSERT"];
-        EXPECT_EQ(s.polylineShapes, m["LINE"] + m["CIRCLE"] + m["ARC"] + m["ELLIPSE"] + m["LWPOLYLINE"] +
-                                        m["POINT"] + m["plain_polylines"] + inserts * m["block_lines"])
+        // Arcs are arc history shapes with their control primitive, or, from a
+        // builder without them, polylines.
+        EXPECT_EQ(s.polylineShapes + s.arcShapes, m["LINE"] + m["CIRCLE"] + m["ARC"] + m["ELLIPSE"] +
+                                                      m["LWPOLYLINE"] + m["POINT"] + m["plain_polylines"] +
+                                                      inserts * m["block_lines"])
             << name;
+        EXPECT_EQ(s.controlShapes, s.arcShapes) << name;
         EXPECT_EQ(s.nurbsShapes, m["SPLINE"]) << name;
         EXPECT_EQ(s.faces, m["3DFACE"] + m["SOLID"] + m["TRACE"] + m["polyface_faces"] + m["polymesh_faces"] +
                                inserts * m["block_faces"])
