@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -30,17 +32,93 @@ bool isBlank(int c)
 
 IlvoFile::IlvoFile() = default;
 
-// "%g" itself (six digits) when that is exact, otherwise up to nine digits.
+// "%g" itself (six digits) when that is exact, otherwise the fewest digits up
+// to nine that read back exactly, in "%g" style.
+//
+// The shortest digits that read back, S with d digits, are also what "%.Pg"
+// prints for P = max(6, d): with d >= 6 the closest P-digit decimal is S (it
+// reads back, and S is the closest of those); with d < 6 the float lies
+// within half a float step of S, less than half a step of six digits. So the
+// digits come from one shortest conversion and are laid out as "%g" lays
+// them out, instead of printing and reading back up to four times.
 std::size_t IlvoFile::formatFloat(float v, char* buf, std::size_t cap)
 {
-    for (int prec = 6; prec <= 9; ++prec) {
-        auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
-        float back = 0;
-        auto p = std::from_chars(buf, r.ptr, back);
-        if (prec == 9 || (p.ec == std::errc() && (back == v || (v != v && back != back))))
-            return std::size_t(r.ptr - buf);
+    if (!std::isfinite(v) || cap < 32) {
+        auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, 6);
+        return std::size_t(r.ptr - buf);
     }
-    return 0;
+    // Subnormal floats are spaced more coarsely than six digits: there the
+    // short form is not what "%g" prints, and printing and reading back
+    // decides, as everywhere before.
+    if (v != 0 && std::fabs(v) < FLT_MIN) {
+        for (int prec = 6;; ++prec) {
+            auto r = std::to_chars(buf, buf + cap, v, std::chars_format::general, prec);
+            float back = 0;
+            std::from_chars(buf, r.ptr, back);
+            if (prec == 9 || back == v)
+                return std::size_t(r.ptr - buf);
+        }
+    }
+    // d.ddde[+-]XX: the digits and the decimal exponent.
+    char sci[32];
+    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    char* out = buf;
+    if (*p == '-')
+        *out++ = *p++;
+    char digits[12];
+    int d = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[d++] = *p;
+    int exp = 0;
+    if (p < r.ptr) {
+        ++p;
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        for (; p < r.ptr; ++p)
+            exp = exp * 10 + (*p - '0');
+        if (negative)
+            exp = -exp;
+    }
+    if (d == 1 && digits[0] == '0') { // zero: "%g" prints "0" (or "-0")
+        *out++ = '0';
+        return std::size_t(out - buf);
+    }
+    const int precision = d > 6 ? d : 6;
+    if (exp < -4 || exp >= precision) {
+        *out++ = digits[0];
+        if (d > 1) {
+            *out++ = '.';
+            for (int i = 1; i < d; ++i)
+                *out++ = digits[i];
+        }
+        *out++ = 'e';
+        *out++ = exp < 0 ? '-' : '+';
+        const int e = exp < 0 ? -exp : exp;
+        if (e >= 100)
+            *out++ = char('0' + e / 100);
+        *out++ = char('0' + e / 10 % 10);
+        *out++ = char('0' + e % 10);
+    } else if (exp < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exp; --i)
+            *out++ = '0';
+        for (int i = 0; i < d; ++i)
+            *out++ = digits[i];
+    } else {
+        // exp + 1 digits before the point, padded with zeros when S is short.
+        for (int i = 0; i <= exp; ++i)
+            *out++ = i < d ? digits[i] : '0';
+        if (d > exp + 1) {
+            *out++ = '.';
+            for (int i = exp + 1; i < d; ++i)
+                *out++ = digits[i];
+        }
+    }
+    return std::size_t(out - buf);
 }
 
 IlvoFile::~IlvoFile()
@@ -415,7 +493,8 @@ bool IlvoFile::printText(const char* s, std::size_t n)
     // A failed text write is as lost as a binary one: it latches too.
     if (!m_file || m_hasError)
         return writeCheck(false);
-    const std::size_t w = std::fwrite(s, 1, n, m_file);
+    // One writer owns the file: no lock per token.
+    const std::size_t w = fwrite_unlocked(s, 1, n, m_file);
     m_pos += std::int64_t(w);
     return writeCheck(w == n && n > 0);
 }

@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 void NoxIOBuffer::init(int n, const char* p)
@@ -17,6 +18,19 @@ void NoxIOBuffer::init(const PyxArray<char>& a)
 {
     m_bytes = a;
     m_readPos = 0;
+}
+
+bool NoxIOBuffer::checkCount(std::int64_t n, int elemSize) const
+{
+    const std::int64_t each = elemSize > 0 ? elemSize : 1;
+    return n >= 0 && n <= std::max<std::int64_t>(bytesLeft(), 0) / each;
+}
+
+void NoxIOBuffer::truncate(int size)
+{
+    if (size >= 0 && std::size_t(size) < m_bytes.size())
+        m_bytes.resize(std::size_t(size));
+    m_readPos = std::min(m_readPos, int(m_bytes.size()));
 }
 
 bool NoxIOBuffer::localWrite(void* p, unsigned n)

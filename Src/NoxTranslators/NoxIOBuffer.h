@@ -19,6 +19,11 @@ public:
     const PyxArray<char>& getBuffer() const { return m_bytes; }
     int getReadPosition() const { return m_readPos; }
     int bytesLeft() const { return int(m_bytes.size()) - m_readPos; }
+    // Whether n elements of at least elemSize bytes each can still be read:
+    // false for n < 0 and for more than the bytes left could hold.
+    bool checkCount(std::int64_t n, int elemSize) const;
+    // Drops the bytes from size on (a write that failed part way).
+    void truncate(int size);
     void setNativeByteOrder(bool on) { m_nativeByteOrder = on; }
 
     bool writeShort(std::int16_t v);

@@ -44,7 +44,7 @@ void check(const Case& c)
     const auto r = parseNative(c.bytes, f);
     EXPECT_EQ(r.ok, c.ok) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
-    EXPECT_EQ(f.trace(), std::string("setPath(\"\")\n") + c.trace) << c.name;
+    EXPECT_EQ(f.trace(), std::string("setPath(u\"\")\n") + c.trace) << c.name;
 }
 
 TEST(Ilvo7ParserFaults, RecordSizes)
@@ -276,7 +276,7 @@ TEST(Ilvo7ParserFaults, RefusedEvaluatedGeometryInClearTextReachesNothing)
     });
     const auto r = parseNative(b, f);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginShape(true, \"s\")\nbeginDGGeom()\nendDGGeom()\nsetLayer(2)\n"
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginShape(true, \"s\")\nbeginDGGeom()\nendDGGeom()\nsetLayer(2)\n"
                          "endShape()\n");
 }
 

@@ -54,7 +54,7 @@ TEST(Ilvo7ParserOpen, TriesMrvThenTvxThenNox)
     RecordingFormat f;
     Ilvo7Parser p(f);
     EXPECT_TRUE(p.parseFile(base.c_str(), 0, 0));
-    EXPECT_EQ(f.trace(), "setPath(\"" + dir.string() + "/\")\ninfo(\"mrv\", \"b\", \"c\")\n");
+    EXPECT_EQ(f.trace(), "setPath(u\"" + dir.string() + "/\")\ninfo(\"mrv\", \"b\", \"c\")\n");
     EXPECT_EQ(p.getVersion(), 710);
 }
 
@@ -116,7 +116,7 @@ TEST(Ilvo7ParserOpen, MagicsAndHeaders)
         EXPECT_EQ(r.ok, c.ok) << c.name;
         EXPECT_EQ(r.message, c.message) << c.name;
         if (c.trace)
-            EXPECT_EQ(f.trace(), std::string("setPath(\"\")\n") + c.trace) << c.name;
+            EXPECT_EQ(f.trace(), std::string("setPath(u\"\")\n") + c.trace) << c.name;
         else
             EXPECT_EQ(f.trace(), "") << c.name;
     }
@@ -163,10 +163,10 @@ TEST(Ilvo7ParserBytes, BinaryFileByHand)
     RecordingFormat f;
     const auto r = parseNative(b, f);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(f.trace(), "setPath(\"\")\n"
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\n"
                          "info(\"a\", \"\", \"xy\")\n"
-                         "layerUnicode(\"L\\xc4\\x80\", true, false)\n"
-                         "beginShapeUnicode(true, \"S\")\n"
+                         "layerUnicode(u\"L\\u0100\", true, false)\n"
+                         "beginShapeUnicode(true, u\"S\")\n"
                          "setVisibility(false)\n"
                          "faceSet(1, [1.5, -2, 0], 0, null, 0, null, 0, null, 0, null, 0, null, 0, null)\n"
                          "endShape()\n"
@@ -190,7 +190,7 @@ TEST(Ilvo7ParserBytes, ClearTextFileByHand)
     RecordingFormat f;
     const auto r = parseNative(b, f);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(f.trace(), "setPath(\"\")\n"
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\n"
                          "info(\"a\", \"\", \"xy\")\n"
                          "layer(\"L1\", true, false)\n"
                          "beginGroup(1, \"g\")\n"
@@ -211,14 +211,14 @@ TEST(Ilvo7ParserBytes, BinarySwitchesToClearTextAtMarker)
     RecordingFormat f;
     const auto r = parseNative(b, f);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(f.trace(), "setPath(\"\")\nsetLayer(5)\nsetLayer(6)\nbeginInstance(\"i\")\nendInstance()\n");
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\nsetLayer(5)\nsetLayer(6)\nbeginInstance(\"i\")\nendInstance()\n");
 
     // The same through the fixture writer.
     RecordingFormat g;
     parseNative(file(false, "MORV", 710,
                      [](W& w) { w.rec("LAYERNUM").i(5).end().switchToClearText().rec("LAYERNUM").i(6).end(); }),
                 g);
-    EXPECT_EQ(g.trace(), "setPath(\"\")\nsetLayer(5)\nsetLayer(6)\n");
+    EXPECT_EQ(g.trace(), "setPath(u\"\")\nsetLayer(5)\nsetLayer(6)\n");
 }
 
 // Structure edge cases ------------------------------------------------------------
@@ -230,7 +230,7 @@ TEST(Ilvo7ParserStructure, HiddenShapeReadsVisibleThenHidden)
         parseNative(file(clear, "MORV", 205,
                          [](W& w) { w.rec("SHAPEU2 ").nameU2(u"hid").leaf("INVIS   ").end().leaf("ENDSHAPE"); }),
                     f);
-        EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginShapeUnicode(true, \"hid\")\nsetVisibility(false)\nendShape()\n");
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginShapeUnicode(true, u\"hid\")\nsetVisibility(false)\nendShape()\n");
     }
 }
 
@@ -246,7 +246,7 @@ TEST(Ilvo7ParserStructure, FileEndingInsideAGroupStillEndsIt)
         const std::string cut = full.substr(0, full.find("SHAPE   ", full.find("ENDSHAPE")) - (clear ? 1 : 0));
         RecordingFormat f;
         const auto r = parseNative(cut, f);
-        EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginGroup(2, \"g\")\nbeginShape(true, \"s\")\nendShape()\nendGroup()\n")
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginGroup(2, \"g\")\nbeginShape(true, \"s\")\nendShape()\nendGroup()\n")
             << clear;
         // Data is missing: the read says so.
         EXPECT_FALSE(r.ok);
@@ -262,7 +262,7 @@ TEST(Ilvo7ParserStructure, MissingEndMarkerAtTopLevelIsTolerated)
             file(clear, "MORV", 710, [](W& w) { w.rec("GROUP   ").name("g").i(0).end().leaf("ENDGROUP"); }, false),
             f);
         EXPECT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginGroup(0, \"g\")\nendGroup()\n");
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginGroup(0, \"g\")\nendGroup()\n");
     }
 }
 
@@ -276,7 +276,7 @@ TEST(Ilvo7ParserStructure, RecordAfterAContainerThatIsNotItsEnd)
              [](W& w) { w.rec("GROUP   ").name("g").i(0).end().rec("LAYERNUM").i(1).end().leaf("ENDGROUP"); }),
         f);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginGroup(0, \"g\")\nendGroup()\nsetLayer(1)\n");
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginGroup(0, \"g\")\nendGroup()\nsetLayer(1)\n");
 }
 
 TEST(Ilvo7ParserStructure, EndMarkerInsideAGroupEndsTheRead)
@@ -290,7 +290,7 @@ TEST(Ilvo7ParserStructure, EndMarkerInsideAGroupEndsTheRead)
                                         }),
                                    f);
         EXPECT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginGroup(0, \"g\")\nendGroup()\n");
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginGroup(0, \"g\")\nendGroup()\n");
     }
 }
 
@@ -325,7 +325,7 @@ TEST(Ilvo7ParserProgress, CancelOnTheFirstRecordBuildsNothing)
         p.initProgressBarCB(&Progress::init, &Progress::update, &Progress::stop);
         const std::string b = threeGroups(clear);
         EXPECT_TRUE(p.parseBuffer(b.data(), b.size()));
-        EXPECT_EQ(f.trace(), "setPath(\"\")\n");
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\n");
         EXPECT_EQ(Progress::updates, 1);
         EXPECT_EQ(Progress::inits, 1);
         EXPECT_EQ(Progress::stops, 1);
@@ -341,7 +341,7 @@ TEST(Ilvo7ParserProgress, CancelInsideAGroupClosesItAndAsksNoMore)
         p.initProgressBarCB(&Progress::init, &Progress::update, &Progress::stop);
         const std::string b = threeGroups(clear);
         EXPECT_TRUE(p.parseBuffer(b.data(), b.size()));
-        EXPECT_EQ(f.trace(), "setPath(\"\")\nbeginGroup(0, \"a\")\nendGroup()\n");
+        EXPECT_EQ(f.trace(), "setPath(u\"\")\nbeginGroup(0, \"a\")\nendGroup()\n");
         EXPECT_EQ(Progress::updates, 2);
     }
 }
@@ -371,7 +371,7 @@ TEST(Ilvo7ParserForceSMLib, ClearsTheFinalFlagAndTheOldFirstFlags)
     RecordingFormat f;
     parseNative(b, f);
     Ilvo7Parser::forceSMLibTesselation(false);
-    EXPECT_EQ(f.trace(), "setPath(\"\")\n"
+    EXPECT_EQ(f.trace(), "setPath(u\"\")\n"
                          "brepSMLib(false, 2, 3, 4, 1, 2, 3, 4, 5, 6, false, false, x\"\")\n"
                          "beginBrep(0, false, 2, 3, 4, 1, 2, 3, 4, 5, 6, false, false)\nendBrep()\n"
                          "beginBrep(0, true, 2, 3, 4, 1, 2, 3, 4, 5, 6, false, false)\nendBrep()\n");

@@ -31,7 +31,7 @@ TEST_P(RecordTrace, MatchesExpectedCallbacks)
     const auto r = noxtest::parseNative(bytes, rec);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "");
-    EXPECT_EQ(rec.trace(), std::string("setPath(\"\")\n") + f->trace);
+    EXPECT_EQ(rec.trace(), std::string("setPath(u\"\")\n") + f->trace);
 }
 
 std::vector<Param> allCases()

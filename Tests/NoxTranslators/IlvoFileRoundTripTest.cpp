@@ -402,6 +402,41 @@ TEST(IlvoFileClearTextFloat, ShortestExactAndLikePrintfWhereThatIsExact)
     EXPECT_FALSE(in.hasReadError());
 }
 
+// The number text is built from one shortest conversion; it must be, byte for
+// byte, what printing with "%g" at 6 to 9 digits and reading back gives: a
+// million random bit patterns, and every power of ten and its neighbours.
+TEST(IlvoFileClearTextFloat, SameBytesAsPrintingAndReadingBack)
+{
+    auto reference = [](float v) {
+        for (int prec = 6;; ++prec) {
+            const std::string t = printfG(v, prec);
+            if (prec == 9 || std::strtof(t.c_str(), nullptr) == v || (v != v))
+                return t;
+        }
+    };
+    std::vector<float> values;
+    for (int e = -45; e <= 38; ++e) {
+        const float p = std::pow(10.0f, float(e));
+        values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, INFINITY), -p});
+    }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, 4);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    int mismatches = 0;
+    for (float v : values) {
+        char buf[40];
+        const std::string ours(buf, IlvoFile::formatFloat(v, buf, 32));
+        if (ours != reference(v) && ++mismatches <= 10)
+            ADD_FAILURE() << ours << " instead of " << reference(v);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Numbers do not follow the process locale: a comma-decimal locale would
 // otherwise write "1,5" and read "1" then fail on ",5".
 //

@@ -64,7 +64,7 @@ TEST_F(NoxFromNoxBrep, HoledPatchBecomesOneFaceWithBothLoops)
     IwTA<IwFace*> faces;
     s->getBrepData().getIwBrep()->GetFaces(faces);
     ASSERT_EQ(faces.GetSize(), 1u);
-    const IwBSplineSurface& surf = *faces[0]->GetSurface();
+    const IwBSplineSurface& surf = *faces[0]->GetBSplineSurface();
     const Surface want;
     EXPECT_EQ(surf.GetUDegree(), 2u);
     EXPECT_EQ(surf.GetVDegree(), 1u);
@@ -89,9 +89,9 @@ TEST_F(NoxFromNoxBrep, HoledPatchBecomesOneFaceWithBothLoops)
     ASSERT_EQ(inner.GetSize(), 1u);
     for (unsigned long i = 0; i < 4; ++i) {
         EXPECT_EQ(outer[i]->GetOrientation(), IW_OT_SAME);
-        expectCurve(*outer[i]->GetUVTrimCurve(), outerLoop()[i]);
+        expectCurve(*outer[i]->GetUVTrimBSplineCurve(), outerLoop()[i]);
     }
-    expectCurve(*inner[0]->GetUVTrimCurve(), hole());
+    expectCurve(*inner[0]->GetUVTrimBSplineCurve(), hole());
     // The records outlive the B-rep until the next one begins.
     ASSERT_EQ(b.getTrimSurfaces().size(), 1u);
     EXPECT_EQ(b.getTrimSurfaces()[0].m_curves.GetSize(), 5u);

@@ -78,16 +78,16 @@ std::vector<NativeFixture> makeFixtures()
     add("Info", [](W& w) { w.rec("INFO    ").name("a").name("").name("xyz").end(); }, "info(\"a\", \"\", \"xyz\")\n");
     add("LayerU2VisibleOnlyWhenOne",
         [](W& w) { w.rec("LAYERU2 ").nameU2(u"L\u00e9").i(2).i(1).end(); },
-        "layerUnicode(\"L\\xc3\\xa9\", false, true)\n");
+        "layerUnicode(u\"L\\u00E9\", false, true)\n");
     add("LayerUOld", [](W& w) { w.rec("LAYERU  ").nameU(u"Old").i(1).i(0).end(); },
-        "layerUnicode(\"Old\", true, false)\n");
+        "layerUnicode(u\"Old\", true, false)\n");
     add("Layer2", [](W& w) { w.rec("LAYER2  ").name("L1").i(1).i(1).end(); }, "layer(\"L1\", true, true)\n");
     add("Layer", [](W& w) { w.rec("LAYER   ").name("L").i(0).i(0).end(); }, "layer(\"L\", false, false)\n");
     add("GroupU2",
         [](W& w) { w.rec("GROUPU2 ").nameU2(u"G").i(2).rec("LAYERNUM").i(3).end().end().leaf("ENDGROUP"); },
-        "beginGroupUnicode(2, \"G\")\nsetLayer(3)\nendGroup()\n");
+        "beginGroupUnicode(2, u\"G\")\nsetLayer(3)\nendGroup()\n");
     add("GroupUOld", [](W& w) { w.rec("GROUPU  ").nameU(u"G").i(0).end().leaf("ENDGROUP"); },
-        "beginGroupUnicode(0, \"G\")\nendGroup()\n");
+        "beginGroupUnicode(0, u\"G\")\nendGroup()\n");
     add("GroupNested",
         [](W& w) {
             w.rec("GROUP   ").name("outer").i(1);
@@ -101,10 +101,10 @@ std::vector<NativeFixture> makeFixtures()
             w.rec("TRANSFOR").floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}).end();
             w.end().leaf("ENDSHAPE");
         },
-        "beginShapeUnicode(true, \"S\")\nsetVisibility(false)\n"
+        "beginShapeUnicode(true, u\"S\")\nsetVisibility(false)\n"
         "setTransform([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16])\nendShape()\n");
     add("ShapeUOld", [](W& w) { w.rec("SHAPEU  ").nameU(u"S").end().leaf("ENDSHAPE"); },
-        "beginShapeUnicode(true, \"S\")\nendShape()\n");
+        "beginShapeUnicode(true, u\"S\")\nendShape()\n");
     add("ShapeAttributes",
         [](W& w) {
             w.rec("SHAPE   ").name("S").leaf("LOCKED  ").rec("INSTIND ").i(5).end().rec("LAYERNUM").i(2).end();
@@ -114,9 +114,9 @@ std::vector<NativeFixture> makeFixtures()
         "endShape()\n");
     add("InstU2",
         [](W& w) { w.rec("INSTU2  ").nameU2(u"I").rec("INSTIND ").i(3).end().end().leaf("ENDINST "); },
-        "beginInstanceUnicode(\"I\")\ninstanceIndex(3)\nendInstance()\n");
+        "beginInstanceUnicode(u\"I\")\ninstanceIndex(3)\nendInstance()\n");
     add("InstUOld", [](W& w) { w.rec("INSTU   ").nameU(u"I").end().leaf("ENDINST "); },
-        "beginInstanceUnicode(\"I\")\nendInstance()\n");
+        "beginInstanceUnicode(u\"I\")\nendInstance()\n");
     add("Inst", [](W& w) { w.rec("INST    ").name("I").end().leaf("ENDINST "); },
         "beginInstance(\"I\")\nendInstance()\n");
     add("CtrlCountsItsRecords",
@@ -130,11 +130,11 @@ std::vector<NativeFixture> makeFixtures()
         "beginControlPrimitives(0)\nbeginShape(true, \"a\")\nendShape()\nbeginShape(true, \"b\")\nendShape()\n"
         "endControlPrimitives()\nsetLayer(1)\n");
     add("CameraU2", [](W& w) { camera(w.rec("CAMERAU2").nameU2(u"C")); w.f(0.5f).i(0).end(); },
-        "cameraUnicode(\"C\", true, " CAM ", 0.5, false)\n");
+        "cameraUnicode(u\"C\", true, " CAM ", 0.5, false)\n");
     add("Camera2", [](W& w) { camera(w.rec("CAMERA2 ").name("C")); w.f(0.5f).i(1).end(); },
         "camera(\"C\", true, " CAM ", 0.5, true)\n");
     add("CameraUOld", [](W& w) { camera(w.rec("CAMERAU ").nameU(u"C")); w.f(2).i(1).end(); },
-        "cameraUnicode(\"C\", true, " CAM ", 2, true)\n");
+        "cameraUnicode(u\"C\", true, " CAM ", 2, true)\n");
     add("CameraOldHasNoAngle", [](W& w) { camera(w.rec("CAMERA  ").name("C")); w.i(1).end(); },
         "camera(\"C\", true, " CAM ", 0, true)\n");
     add("View2",
@@ -345,13 +345,13 @@ std::vector<NativeFixture> makeFixtures()
             w.rec("TEXTU2  ").nameU2(u"Hi").nameU2(u"Font").i(1).i(0).i(1).name("c").f(1).f(2).name("d");
             w.floats({0, 0, 1}).i(4).end();
         },
-        "textUnicode(\"Hi\", \"Font\", true, false, true, \"c\", 1, 2, \"d\", [0, 0, 1], 4)\n");
+        "textUnicode(u\"Hi\", u\"Font\", true, false, true, \"c\", 1, 2, \"d\", [0, 0, 1], 4)\n");
     add("TextUOld",
         [](W& w) {
             w.rec("TEXTU   ").nameU(u"Hi").nameU(u"F").i(0).i(0).i(0).name("").f(0).f(0).name("");
             w.floats({0, 0, 0}).i(0).end();
         },
-        "textUnicode(\"Hi\", \"F\", false, false, false, \"\", 0, 0, \"\", [0, 0, 0], 0)\n");
+        "textUnicode(u\"Hi\", u\"F\", false, false, false, \"\", 0, 0, \"\", [0, 0, 0], 0)\n");
     add("TextAscii",
         [](W& w) {
             w.rec("TEXT    ").name("Hi").name("F").i(1).i(1).i(1).name("c").f(1).f(2).name("d");
@@ -434,13 +434,13 @@ std::vector<NativeFixture> makeFixtures()
             w.rec("MATITEU2").i(3).nameU2(u"Red").floats({1, 0, 0, 1}).floats({0.1f, 0, 0, 1}).floats({1, 1, 1, 1});
             w.f(20).f(0.5f).intArray({4, 5}).end();
         },
-        "materialItemUnicode(3, \"Red\", [1, 0, 0, 1], [0.1, 0, 0, 1], [1, 1, 1, 1], 20, 0.5, 2, [4, 5])\n");
+        "materialItemUnicode(3, u\"Red\", [1, 0, 0, 1], [0.1, 0, 0, 1], [1, 1, 1, 1], 20, 0.5, 2, [4, 5])\n");
     add("MatItemUOld",
         [](W& w) {
             w.rec("MATITEMU").i(3).nameU(u"R").floats({1, 0, 0, 1}).floats({0, 0, 0, 1}).floats({1, 1, 1, 1});
             w.f(2).f(0).intArray({}).end();
         },
-        "materialItemUnicode(3, \"R\", [1, 0, 0, 1], [0, 0, 0, 1], [1, 1, 1, 1], 2, 0, 0, null)\n");
+        "materialItemUnicode(3, u\"R\", [1, 0, 0, 1], [0, 0, 0, 1], [1, 1, 1, 1], 2, 0, 0, null)\n");
     add("MatItemAscii",
         [](W& w) {
             w.rec("MATITEM ").i(1).name("R").floats({1, 0, 0, 1}).floats({0, 0, 0, 1}).floats({1, 1, 1, 1});
@@ -456,7 +456,7 @@ std::vector<NativeFixture> makeFixtures()
             w.rec("IMGFITEU").i(2).nameU(u"b.tga").end();
             w.rec("IMGFITEM").i(3).name("c.tga").end();
         },
-        "imageFileItemUnicode(1, \"a.tga\")\nimageFileItemUnicode(2, \"b.tga\")\nimageFileItem(3, \"c.tga\")\n");
+        "imageFileItemUnicode(1, u\"a.tga\")\nimageFileItemUnicode(2, u\"b.tga\")\nimageFileItem(3, \"c.tga\")\n");
     add("ImageBitmapSkipped",
         [](W& w) {
             w.rec("IMGBITEM").i(1).i(2).i(1).i(3).bytes({1, 2, 3, 4, 5, 6}).end();
@@ -469,7 +469,7 @@ std::vector<NativeFixture> makeFixtures()
             w.rec("MATDOMU ").i(3).i(0).nameU(u"E").end();
             w.rec("MATDOM  ").i(4).i(5).name("F").end();
         },
-        "materialDomainUnicode(1, 2, \"D\")\nmaterialDomainUnicode(3, 0, \"E\")\nmaterialDomain(4, 5, \"F\")\n");
+        "materialDomainUnicode(1, 2, u\"D\")\nmaterialDomainUnicode(3, 0, u\"E\")\nmaterialDomain(4, 5, \"F\")\n");
     add("MaterialNameEmptyCallsNothing", [](W& w) { w.rec("MATNAME ").name("m").end().rec("MATNAME ").name("").end(); },
         "materialName(\"m\")\n");
     add("MatTextU", [](W& w) { material(w.rec("MATTEXTU"), 0); w.end(); },

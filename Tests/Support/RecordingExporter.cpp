@@ -7,200 +7,6 @@
 
 using Line = RecordingExporter::Line;
 
-namespace {
-
-std::string num(double v)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", v);
-    return b;
-}
-
-} // namespace
-
-Line& Line::i(long long v)
-{
-    m_s += ' ';
-    m_s += std::to_string(v);
-    return *this;
-}
-
-Line& Line::b(bool v)
-{
-    m_s += v ? " 1" : " 0";
-    return *this;
-}
-
-Line& Line::f(double v)
-{
-    m_s += ' ';
-    m_s += num(v);
-    return *this;
-}
-
-Line& Line::s(const char* v)
-{
-    if (!v) {
-        m_s += " null";
-        return *this;
-    }
-    m_s += " \"";
-    for (const char* p = v; *p; ++p) {
-        const unsigned char c = (unsigned char)*p;
-        if (c == '"' || c == '\\') {
-            m_s += '\\';
-            m_s += char(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            m_s += b;
-        } else {
-            m_s += char(c);
-        }
-    }
-    m_s += '"';
-    return *this;
-}
-
-Line& Line::w(const char16_t* v)
-{
-    if (!v) {
-        m_s += " null";
-        return *this;
-    }
-    m_s += " u\"";
-    for (const char16_t* p = v; *p; ++p) {
-        const char16_t c = *p;
-        if (c == u'"' || c == u'\\') {
-            m_s += '\\';
-            m_s += char(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04X", unsigned(c));
-            m_s += b;
-        } else {
-            m_s += char(c);
-        }
-    }
-    m_s += '"';
-    return *this;
-}
-
-Line& Line::vec(const float* v, int n)
-{
-    if (!v) {
-        m_s += " null";
-        return *this;
-    }
-    m_s += n == 16 ? " [" : " (";
-    for (int k = 0; k < n; ++k)
-        m_s += (k ? " " : "") + num(v[k]);
-    m_s += n == 16 ? "]" : ")";
-    return *this;
-}
-
-template <class T, class F>
-static void appendArray(std::string& s, int n, const T* v, F&& one)
-{
-    s += ' ' + std::to_string(n) + ':';
-    if (!v) {
-        s += "null";
-        return;
-    }
-    s += '[';
-    for (int k = 0; k < n; ++k) {
-        if (k)
-            s += ' ';
-        one(v[k]);
-    }
-    s += ']';
-}
-
-Line& Line::ints(int n, const int* v)
-{
-    appendArray(m_s, n, v, [this](int x) { m_s += std::to_string(x); });
-    return *this;
-}
-
-Line& Line::ulongs(int n, const std::uint32_t* v)
-{
-    appendArray(m_s, n, v, [this](std::uint32_t x) { m_s += std::to_string(x); });
-    return *this;
-}
-
-Line& Line::floats(int n, const float* v)
-{
-    appendArray(m_s, n, v, [this](float x) { m_s += num(x); });
-    return *this;
-}
-
-Line& Line::doubles(int n, const double* v)
-{
-    appendArray(m_s, n, v, [this](double x) { m_s += num(x); });
-    return *this;
-}
-
-template <class T>
-static void appendTuples(std::string& s, int n, int k, const T* v)
-{
-    s += ' ' + std::to_string(n) + ':';
-    if (!v) {
-        s += "null";
-        return;
-    }
-    s += '[';
-    for (int i = 0; i < n; ++i) {
-        s += i ? " (" : "(";
-        for (int j = 0; j < k; ++j)
-            s += (j ? " " : "") + num(double(v[std::size_t(i) * std::size_t(k) + std::size_t(j)]));
-        s += ')';
-    }
-    s += ']';
-}
-
-Line& Line::tuples(int n, int k, const float* v)
-{
-    appendTuples(m_s, n, k, v);
-    return *this;
-}
-
-Line& Line::tuples(int n, int k, const double* v)
-{
-    appendTuples(m_s, n, k, v);
-    return *this;
-}
-
-Line& Line::bytes(int n, const unsigned char* v)
-{
-    appendArray(m_s, n, v, [this](unsigned char x) {
-        char b[4];
-        std::snprintf(b, sizeof b, "%02X", unsigned(x));
-        m_s += b;
-    });
-    return *this;
-}
-
-Line& Line::tess(const IlvoTessHeader& t)
-{
-    vec(t.tolerances, 6).b(t.smlibFlag1).b(t.smlibFlag2);
-    b(t.polyFlag).i(t.polyValue1).i(t.polyValue2).ints(t.profile1Count > 0 ? t.profile1Count - 1 : 0,
-                                                        t.profile1Breaks);
-    for (const float* a : t.profile1Arrays)
-        floats(t.profile1Count, a);
-    ints(t.profile2Count > 0 ? t.profile2Count - 1 : 0, t.profile2Breaks);
-    for (const float* a : t.profile2Arrays)
-        floats(t.profile2Count, a);
-    i(t.polyValue3).i(t.wireValue1).i(t.wireValue2).i(t.wireMode1).vec(t.wire1, 4).i(t.wireMode2).vec(t.wire2, 4);
-    return b(t.finalFlag);
-}
-
-Line& Line::raw(const std::string& v)
-{
-    m_s += ' ';
-    m_s += v;
-    return *this;
-}
-
 // ---------------------------------------------------------------------------
 
 void RecordingExporter::refuse(std::initializer_list<const char*> names)
@@ -235,7 +41,7 @@ std::vector<std::string> RecordingExporter::linesOf(std::initializer_list<const 
 {
     std::vector<std::string> out;
     for (const std::string& l : m_lines) {
-        const std::string name = l.substr(0, l.find(' '));
+        const std::string name = l.substr(0, l.find('('));
         for (const char* n : names)
             if (name == n) {
                 out.push_back(l);
@@ -247,8 +53,10 @@ std::vector<std::string> RecordingExporter::linesOf(std::initializer_list<const 
 
 void RecordingExporter::note(const Line& line)
 {
-    if (!m_quiet.count(line.name()))
-        m_lines.push_back(line.str());
+    if (m_quiet.count(line.name()))
+        return;
+    m_lines.push_back(line.str());
+    noxtest::logTracePair(line.exporterLegacy(), m_lines.back());
 }
 
 bool RecordingExporter::rec(const Line& line)
@@ -634,6 +442,7 @@ bool RecordingExporter::brepSMLib(bool finalFlag, int poly1, int poly2, int poly
 }
 bool RecordingExporter::brepSMLib(const IlvoTessHeader& tess, int a, double x, double y, NoxIOBuffer& stream)
 {
+    m_lastStream.assign(stream.getBuffer().begin(), stream.getBuffer().end());
     return rec(Line("brepSMLib").tess(tess).i(a).f(x).f(y).bytes(stream.getBuffer().getSize(), reinterpret_cast<const unsigned char*>(stream.getBuffer().data())));
 }
 bool RecordingExporter::endBrep() { return rec(Line("endBrep")); }

@@ -1,15 +1,10 @@
 // An exporter for traversal tests: every callback it receives becomes one
 // text line, and it accepts or refuses each call by the callback's name.
-//
-// Line format: the callback name, then its arguments separated by blanks:
-//   ints and floats as printed by "%d" and "%g", bools as 1 or 0,
-//   8-bit strings "quoted" (null: null), wide strings u"quoted" with every
-//   unit outside printable ASCII as \uXXXX (surrogate pairs stay two units),
-//   arrays as count:[v v v] (null pointer: count:null), points and other
-//   triples as (x y z), matrices as [16 values], packed bytes in hex.
-// For example: beginShapeUnicode 1 u"Box"  or  plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]
+// Lines are written by noxtest::TraceLine (TraceLine.h), the syntax every
+// recorder shares: for example  beginShapeUnicode(true, u"Box").
 #pragma once
 
+#include "TraceLine.h"
 #include "native_export/NoxToGenericTranslator.h"
 
 #include <initializer_list>
@@ -30,6 +25,8 @@ public:
     void quiet(std::initializer_list<const char*> names);
 
     const std::vector<std::string>& lines() const { return m_lines; }
+    // The bytes of the last SMLib stream handed to brepSMLib.
+    const std::string& lastStream() const { return m_lastStream; }
     // The lines joined, one per line, each ended by '\n'.
     std::string text() const;
     // The lines whose callback name is one of names, in order.
@@ -242,38 +239,11 @@ public:
                                  const PyxArray<int>& uvIndices, const PyxArray<int>& normalIndices,
                                  const PyxArray<int>& pointWeldMap, int numTriangles, const int* triangles) override;
 
-    // One line under construction.
-    class Line {
-    public:
-        explicit Line(const char* name) : m_name(name), m_s(name) {}
-        const std::string& name() const { return m_name; }
-        const std::string& str() const { return m_s; }
-        Line& i(long long v);
-        Line& b(bool v);
-        Line& f(double v);
-        Line& s(const char* v);
-        Line& s(const std::string& v) { return s(v.c_str()); }
-        Line& w(const char16_t* v);
-        Line& w(const KString& v) { return w(v.c_str()); }
-        Line& vec(const float* v, int n = 3);
-        Line& mat(const float* v) { return vec(v, 16); }
-        Line& ints(int n, const int* v);
-        Line& ulongs(int n, const std::uint32_t* v);
-        Line& floats(int n, const float* v);
-        Line& doubles(int n, const double* v);
-        // n groups of k floats (points: k = 3, UVs: k = 2).
-        Line& tuples(int n, int k, const float* v);
-        Line& tuples(int n, int k, const double* v);
-        Line& bytes(int n, const unsigned char* v);
-        Line& tess(const IlvoTessHeader& t);
-        Line& raw(const std::string& v);
-
-    private:
-        std::string m_name;
-        std::string m_s;
-    };
+    // One line under construction, in the recorders' one syntax.
+    using Line = noxtest::TraceLine;
 
 private:
+    std::string m_lastStream;
     bool rec(const Line& line);
     void note(const Line& line);
 

@@ -2,11 +2,16 @@
 
 #include "IlvoFile.h"
 #include "NoxIOBuffer.h"
+#include "TraceLine.h"
 
 #include <cstdio>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
+
+// The recorder's earlier forms (put), kept for converting old traces; lines
+// are written by the shared formatter (add).
 
 // Array views with the length the record defines.
 template <class T>
@@ -53,21 +58,7 @@ void put(std::string& o, double v)
 
 void quote(std::string& o, const char* s, std::size_t n)
 {
-    o += '"';
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = (unsigned char)s[i];
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += char(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            o += buf;
-        } else {
-            o += char(c);
-        }
-    }
-    o += '"';
+    noxtest::quoteTrace(o, s, n);
 }
 
 void put(std::string& o, const char* s)
@@ -166,17 +157,53 @@ void put(std::string& o, Tess t)
 
 Arr<float> v3(const float* p) { return arr(p, 3); }
 
+// The same values through the shared formatter.
+using noxtest::TraceLine;
+
+template <class T>
+void add(TraceLine& l, const T& v)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        l.b(v);
+    else if constexpr (std::is_integral_v<T>)
+        l.i((long long)v);
+    else
+        l.f(double(v));
+}
+void add(TraceLine& l, const char* s) { l.s(s); }
+void add(TraceLine& l, const std::string& s) { l.s(s); }
+void add(TraceLine& l, const KString& s) { l.w(s); }
+void add(TraceLine& l, Wide w) { l.w(w.s); }
+void add(TraceLine& l, Bytes b) { l.bytes(b.n, b.p); }
+void add(TraceLine& l, const NoxIOBuffer& s)
+{
+    static const unsigned char kNone = 0;
+    const auto& a = s.getBuffer();
+    l.bytes(std::int64_t(a.size()), a.empty() ? &kNone : reinterpret_cast<const unsigned char*>(a.data()));
+}
+void add(TraceLine& l, const std::string* s3) { l.strings(3, s3); }
+void add(TraceLine& l, Tess t) { l.tess(t.h); }
+void add(TraceLine& l, Arr<int> a) { l.ints(a.n, a.p); }
+void add(TraceLine& l, Arr<std::uint32_t> a) { l.ulongs(a.n, a.p); }
+void add(TraceLine& l, Arr<bool> a) { l.bools(a.n, a.p); }
+void add(TraceLine& l, Arr<float> a) { l.floats(a.n, a.p); }
+void add(TraceLine& l, Arr<double> a) { l.doubles(a.n, a.p); }
+
 } // namespace
 
 template <class... A>
 bool RecordingFormat::rec(const char* name, const A&... args)
 {
-    std::string line = name;
-    line += '(';
+    TraceLine line(name);
+    (add(line, args), ...);
+    m_lines.push_back(line.str());
+    // The earlier syntax of this recorder, for converting old traces.
+    std::string legacy = name;
+    legacy += '(';
     if constexpr (sizeof...(A) > 0)
-        putAll(line, args...);
-    line += ')';
-    m_lines.push_back(std::move(line));
+        putAll(legacy, args...);
+    legacy += ')';
+    noxtest::logTracePair(legacy, m_lines.back());
     const auto it = m_results.find(name);
     return it != m_results.end() ? it->second : m_default;
 }

@@ -1,12 +1,8 @@
-// An Ilvo7Format that writes down every callback as one line,
-// "name(arg, arg, ...)", arrays in full, so reader tests compare traces.
-//
-// Arguments print as: ints and bools as written; floats in their shortest
-// exact form; strings quoted with non-printable bytes as \xNN (wide ones as
-// UTF-8); arrays as [a, b, ...] with the length the record defines (points:
-// 3 per point, UVs: 2 per pair), a null array as null; raw bytes as x"0aff";
-// a tessellation header as {...} with its 35 values in order; a stream
-// buffer as its bytes.
+// An Ilvo7Format that writes down every callback as one line, arrays in full,
+// so reader tests compare traces. Lines are written by noxtest::TraceLine
+// (TraceLine.h), the syntax every recorder shares: for example
+// layer("L", true, false); arrays have the length the record defines (points:
+// 3 values each, UVs: 2), a stream buffer is written as its bytes.
 #pragma once
 
 #include "Ilvo7Format.h"

@@ -342,10 +342,9 @@ NoxDoShapeReturn NoxWriteAction::doGeometry(const NoxNode& node)
         if (ok)
             return NoxShapeWritten;
     }
-    // B-reps go expanded into trimmed faces to exporters that are not
-    // native. Native exporters take them as an SMLib stream, which is not
-    // written yet: they get the real geometry.
-    if (ext && ext->getBuiltByNurbs() == 2 && !m_translator->isNative())
+    // B-reps go as an SMLib stream to native exporters and expanded into
+    // trimmed faces to the others; refused, as their tessellation.
+    if (ext && ext->getBuiltByNurbs() == 2)
         if (const auto* brep = kCast<const NoxBrepShape>(&node)) {
             NoxDoShapeReturn result = NoxShapeWritten;
             if (doBrepRecords(*brep, result))

@@ -188,8 +188,9 @@ private:
     // The NURBS extension after an accepted history record.
     bool doNurbsExt(const NoxNode& node);
     NoxDoShapeReturn doGeometry(const NoxNode& node);
-    // The expanded B-rep records of a B-rep shape (NoxWriteActionBrep.cpp):
-    // false when beginBrep was refused and the real shape is to be written.
+    // The B-rep records of a B-rep shape (NoxWriteActionBrep.cpp): false
+    // when the exporter refused them (or the shape cannot go as B-rep
+    // records) and the real shape is to be written.
     bool doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& result);
     void selectLayersToWrite();
     void writeLayers();

@@ -1,12 +1,17 @@
-// B-rep shapes for exporters that are not native: beginBrep with the face
-// count and the tessellation header, then per face its trim loops (curves in
-// the face's parameter space, never transformed, with a line segment added
-// where consecutive curves leave a gap), its surface, and endBrep.
+// B-rep shapes. A native exporter takes the B-rep whole, as an SMLib stream
+// with the tessellation header and tolerances. Other exporters get
+// beginBrep with the face count and the header, then per face its trim loops
+// (curves in the face's parameter space, never transformed, with a line
+// segment added where consecutive curves leave a gap), its surface, and
+// endBrep.
 #include "NoxWriteAction.h"
 
+#include "NoxIOBuffer.h"
+#include "NoxIOSMLib.h"
 #include "NoxToGenericTranslator.h"
 
 #include "NoxBrepShape.h"
+#include "NoxServices.h"
 #include "NoxTessDriver.h"
 
 #include <cmath>
@@ -67,9 +72,14 @@ bool writeTrimCurve(NoxToGenericTranslator& t, int orientation, const IwBSplineC
 IwPoint3d loopEnd(const IwEdgeuse& e, bool end)
 {
     IwPoint3d s, f;
-    e.GetUVTrimCurve()->GetEnds(s, f);
+    e.GetUVTrimBSplineCurve()->GetEnds(s, f);
     const bool reversed = e.GetOrientation() == IW_OT_OPPOSITE;
     return end != reversed ? f : s;
+}
+
+std::string nameOf(const NoxNode& node)
+{
+    return node.getName().toUtf8();
 }
 
 } // namespace
@@ -78,26 +88,48 @@ bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& 
 {
     NoxToGenericTranslator& t = *m_translator;
     const NoxNurbsExt& ext = *shape.getNurbsExt();
-    const NoxTessDriver& driver =
-        NoxTessDriverMgr::getUseExportDriver() ? NoxTessDriverMgr::getExportDriver() : ext.getTessDriver();
+    const bool native = t.isNative();
+    const NoxTessDriver& driver = !native && NoxTessDriverMgr::getUseExportDriver()
+                                      ? NoxTessDriverMgr::getExportDriver()
+                                      : ext.getTessDriver();
     const IwBrep& brep = *shape.getBrepData().getIwBrep();
+    if (native) {
+        NoxIOBuffer buffer;
+        NoxIOSMLib codec(&buffer);
+        const long status = codec.writeBrep(&brep, NoxIOSMLib::kNativeVersion);
+        // A stream that did not write would read back as no B-rep at all.
+        if (status != IW_SUCCESS) {
+            NoxSdkLog::out("NoxWriteAction: B-rep stream not written (status %ld), shape %s goes as its "
+                           "tessellation\n",
+                           status, nameOf(shape).c_str());
+            return false;
+        }
+        return t.brepSMLib(tessHeaderOf(driver), ext.getToleranceMode(), ext.getToleranceRatio(),
+                           ext.getAbsoluteTolerance(), buffer);
+    }
     IwTA<IwFace*> faces;
     brep.GetFaces(faces);
+    // The records carry B-spline faces only: a shape with any other face
+    // goes whole as its tessellation rather than with a face missing.
+    for (unsigned long f = 0; f < faces.GetSize(); ++f)
+        if (!faces[f]->GetBSplineSurface()) {
+            NoxSdkLog::out("NoxWriteAction: face %lu of shape %s is not a B-spline surface, the shape goes as "
+                           "its tessellation\n",
+                           f, nameOf(shape).c_str());
+            return false;
+        }
     if (!t.beginBrep(int(faces.GetSize()), tessHeaderOf(driver))) {
         t.endBrep();
         return false;
     }
     result = NoxShapeWritten;
     for (unsigned long f = 0; f < faces.GetSize(); ++f) {
-        const IwBSplineSurface* surface = faces[f]->GetSurface();
-        if (!surface) {
-            result = NoxShapeSkipped;
-            break;
-        }
+        const IwBSplineSurface* surface = faces[f]->GetBSplineSurface();
         IwTA<IwFaceuse*> uses;
         faces[f]->GetFaceuses(uses);
         IwTA<IwLoopuse*> loops;
-        uses[0]->GetLoopuses(loops);
+        if (uses.GetSize() > 0)
+            uses[0]->GetLoopuses(loops);
         if (!t.beginBrepTrimLoops(int(loops.GetSize()))) {
             result = NoxShapeSkipped;
             break;
@@ -108,15 +140,22 @@ bool NoxWriteAction::doBrepRecords(const NoxBrepShape& shape, NoxDoShapeReturn& 
             t.brepTrimLoop(int(edges.GetSize()));
             for (unsigned long i = 0; i < edges.GetSize(); ++i) {
                 const IwEdgeuse& e = *edges[i];
-                if (!e.GetUVTrimCurve())
+                const IwBSplineCurve* curve = e.GetUVTrimBSplineCurve();
+                if (!curve) {
+                    if (e.GetUVTrimCurve())
+                        NoxSdkLog::out("NoxWriteAction: a trim curve of shape %s is not a B-spline curve and "
+                                       "is left out\n",
+                                       nameOf(shape).c_str());
                     continue;
-                writeTrimCurve(t, e.GetOrientation(), *e.GetUVTrimCurve());
+                }
+                writeTrimCurve(t, e.GetOrientation(), *curve);
                 const IwEdgeuse& next = *edges[(i + 1) % edges.GetSize()];
-                if (!next.GetUVTrimCurve())
+                if (!next.GetUVTrimBSplineCurve())
                     continue;
                 const IwPoint3d p = loopEnd(e, true);
                 const IwPoint3d q = loopEnd(next, false);
-                if (std::hypot(q.x - p.x, q.y - p.y) >= e.GetEdge()->GetTolerance()) {
+                const double tolerance = e.GetEdge() ? e.GetEdge()->GetTolerance() : 0.0;
+                if (std::hypot(q.x - p.x, q.y - p.y) >= tolerance) {
                     IwBSplineCurve* gap = nullptr;
                     if (IwBSplineCurve::CreateLineSegment(NoxGeomLibGlobals::getIwContext(), 2, p, q, gap) ==
                         IW_SUCCESS) {

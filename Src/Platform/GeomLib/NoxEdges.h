@@ -10,6 +10,24 @@ class NoxPolylineSetData;
 
 struct NoxEdgeData {
     int v0 = 0, v1 = 0;
+
+    void set(int a, int b)
+    {
+        v0 = a;
+        v1 = b;
+    }
+    int low() const { return v0 < v1 ? v0 : v1; }
+    int high() const { return v0 < v1 ? v1 : v0; }
+    // The order of edges as undirected pairs: by the smaller point, then by
+    // the larger; -1, 0 or 1.
+    static int comp(const NoxEdgeData& a, const NoxEdgeData& b)
+    {
+        if (a.low() != b.low())
+            return a.low() < b.low() ? -1 : 1;
+        if (a.high() != b.high())
+            return a.high() < b.high() ? -1 : 1;
+        return 0;
+    }
     bool operator==(const NoxEdgeData&) const = default;
 };
 

@@ -21,10 +21,22 @@ struct Server {
     T* add(T* item)
     {
         item->setId(nextId++);
+        item->setIndexInManager(int(items.size()));
         items.emplace_back(item);
         return item;
     }
     T* get(int i) const { return i >= 0 && i < int(items.size()) ? items[std::size_t(i)].get() : nullptr; }
+    // Ids follow the positions unless someone renumbered an item: the
+    // position is tried first, then every item.
+    T* byId(int id) const
+    {
+        if (T* guess = get(id); guess && guess->getId() == id)
+            return guess;
+        for (const auto& it : items)
+            if (it->getId() == id)
+                return it.get();
+        return nullptr;
+    }
     T* byName(const KString& name) const
     {
         for (const auto& it : items)
@@ -178,10 +190,12 @@ bool NoxImageServer::saveFile(const NoxImage& image, const KString& name, int im
 
 int NoxImageServer::getNumImages() { return int(images().items.size()); }
 NoxImage* NoxImageServer::getImage(int i) { return images().get(i); }
+NoxImage* NoxImageServer::getImageFromId(int id) { return images().byId(id); }
 
 NoxTexture* NoxTextureServer::addNewTexture() { return textures().add(new NoxTexture); }
 int NoxTextureServer::getNumTextures() { return int(textures().items.size()); }
 NoxTexture* NoxTextureServer::getTexture(int i) { return textures().get(i); }
+NoxTexture* NoxTextureServer::getTextureFromId(int id) { return textures().byId(id); }
 
 NoxMaterial* NoxMaterialServer::getMaterialFromName(const KString& name) { return materials().byName(name); }
 NoxMaterial* NoxMaterialServer::addNewMaterial(const KString& name)
@@ -192,6 +206,7 @@ NoxMaterial* NoxMaterialServer::addNewMaterial(const KString& name)
 }
 int NoxMaterialServer::getNumMaterials() { return int(materials().items.size()); }
 NoxMaterial* NoxMaterialServer::getMaterial(int i) { return materials().get(i); }
+NoxMaterial* NoxMaterialServer::getMaterialFromId(int id) { return materials().byId(id); }
 
 NoxMaterialDomain* NoxMaterialDomainServer::getMaterialDomainFromName(const KString& name)
 {
@@ -205,6 +220,7 @@ NoxMaterialDomain* NoxMaterialDomainServer::addNewMaterialDomain(const KString& 
 }
 int NoxMaterialDomainServer::getNumMaterialDomains() { return int(domains().items.size()); }
 NoxMaterialDomain* NoxMaterialDomainServer::getMaterialDomain(int i) { return domains().get(i); }
+NoxMaterialDomain* NoxMaterialDomainServer::getMaterialDomainFromId(int id) { return domains().byId(id); }
 
 void noxResetMaterialServers()
 {

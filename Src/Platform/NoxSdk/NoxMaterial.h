@@ -27,10 +27,15 @@ public:
     // In use by the scene; items of the stand-in are in use until told not.
     bool isUsed() const { return m_used; }
     void setUsed(bool on) { m_used = on; }
+    // Position in its server (the i of getMaterial(i) and its kin), -1 for an
+    // item no server holds.
+    int getIndexInManager() const { return m_indexInManager; }
+    void setIndexInManager(int i) { m_indexInManager = i; }
 
 private:
     int m_id = -1;
     bool m_used = true;
+    int m_indexInManager = -1;
 };
 
 // An image: a file name, or pixels held in memory. Packing is the number of
@@ -168,6 +173,8 @@ public:
     static NoxImage* addNewImage(const KString& name, bool flip);
     static int getNumImages();
     static NoxImage* getImage(int i);
+    // The image of that id, or null.
+    static NoxImage* getImageFromId(int id);
     // Writes the image's pixels as the file name with the host's image
     // writer (NoxSdkImage::saveFile, whose types and limits apply).
     static bool saveFile(const NoxImage& image, const KString& name, int imageType);
@@ -178,6 +185,7 @@ public:
     static NoxTexture* addNewTexture();
     static int getNumTextures();
     static NoxTexture* getTexture(int i);
+    static NoxTexture* getTextureFromId(int id);
 };
 
 class NoxMaterialServer {
@@ -187,6 +195,7 @@ public:
     static NoxMaterial* addNewMaterial(const KString& name);
     static int getNumMaterials();
     static NoxMaterial* getMaterial(int i);
+    static NoxMaterial* getMaterialFromId(int id);
 };
 
 class NoxMaterialDomainServer {
@@ -195,6 +204,7 @@ public:
     static NoxMaterialDomain* addNewMaterialDomain(const KString& name);
     static int getNumMaterialDomains();
     static NoxMaterialDomain* getMaterialDomain(int i);
+    static NoxMaterialDomain* getMaterialDomainFromId(int id);
 };
 
 // Empties the four servers (called by NoxSDK::resetGlobals).

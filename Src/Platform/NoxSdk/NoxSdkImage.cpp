@@ -3,9 +3,14 @@
 #include <png.h>
 
 #include <chrono>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -14,14 +19,123 @@ std::filesystem::path pathOf(const KString& name)
     return std::filesystem::path(name.toUtf8());
 }
 
-bool endsWithPng(const std::string& s)
+bool endsWith(const std::string& s, const char* ext)
 {
-    if (s.size() < 4)
+    const std::size_t n = std::strlen(ext);
+    if (s.size() < n)
         return false;
-    std::string e = s.substr(s.size() - 4);
+    std::string e = s.substr(s.size() - n);
     for (char& c : e)
         c = char(std::tolower((unsigned char)c));
-    return e == ".png";
+    return e == ext;
+}
+
+// The file format an image type asks for: PNG or JPEG, 0 for none.
+int formatOf(int imageType, const std::string& file)
+{
+    if (imageType == NoxSdkImage::TypePNG || imageType == NoxSdkImage::TypeJPEG)
+        return imageType;
+    if (imageType != NoxSdkImage::TypeByName)
+        return 0;
+    if (endsWith(file, ".png"))
+        return NoxSdkImage::TypePNG;
+    if (endsWith(file, ".jpg") || endsWith(file, ".jpeg"))
+        return NoxSdkImage::TypeJPEG;
+    return 0;
+}
+
+bool writePng(const std::string& file, const unsigned char* pixels, int width, int height, int packing,
+              long long rowBytes, bool flip)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    static const png_uint_32 kFormats[] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
+    image.format = kFormats[packing - 1];
+    // A negative stride reads the rows bottom first.
+    const auto stride = png_int_32(flip ? -rowBytes : rowBytes);
+    const bool ok = png_image_write_to_file(&image, file.c_str(), 0, pixels, stride, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// libjpeg reports a fatal error through error_exit, which must not return:
+// it jumps back into writeJpegRows.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Only plain data lives in this frame, so the jump skips no destructor.
+// JPEG has no alpha: grey and alpha, and RGBA, lose their last byte (row is
+// a buffer of width × (packing & ~1 ? 3 : 1) bytes for them).
+bool writeJpegRows(std::FILE* out, const unsigned char* pixels, int width, int height, int packing,
+                   long long rowBytes, bool flip, unsigned char* row)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = jpegFail;
+    error.mgr.output_message = jpegQuiet;
+    if (setjmp(error.back)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    const bool grey = packing <= NoxSdkImage::GreyAlpha;
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const int keep = info.input_components;
+    while (info.next_scanline < info.image_height) {
+        const long long y = flip ? height - 1 - (long long)info.next_scanline : (long long)info.next_scanline;
+        const unsigned char* src = pixels + y * rowBytes;
+        JSAMPROW line = const_cast<JSAMPROW>(src);
+        if (packing != keep) {
+            for (int x = 0; x < width; ++x)
+                std::memcpy(row + std::size_t(x) * std::size_t(keep), src + std::size_t(x) * std::size_t(packing),
+                            std::size_t(keep));
+            line = row;
+        }
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool writeJpeg(const std::string& file, const unsigned char* pixels, int width, int height, int packing,
+               long long rowBytes, bool flip)
+{
+    // JPEG rows and sides are limited to 65500 pixels.
+    if (width > 65500 || height > 65500)
+        return false;
+    std::vector<unsigned char> row(std::size_t(width) * 3);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = writeJpegRows(out, pixels, width, height, packing, rowBytes, flip, row.data());
+    const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
+    const bool closed = std::fclose(out) == 0;
+    if (written && flushed && closed)
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(pathOf(KString::fromUtf8(file)), ec);
+    return false;
 }
 
 } // namespace
@@ -49,24 +163,15 @@ bool NoxSdkImage::saveFile(const KString& name, bool flip, int imageType)
     const long long rowBytes = m_rowBytes > 0 ? m_rowBytes : (long long)width * packing;
     clear();
     const std::string file = name.toUtf8();
-    if (file.empty() || !(imageType == TypePNG || (imageType == TypeByName && endsWithPng(file))))
+    const int format = file.empty() ? 0 : formatOf(imageType, file);
+    if (!format)
         return false;
     if (!pixels || packing < Grey || packing > RGBA || rowBytes < (long long)width * packing ||
         rowBytes > 0x7fffffff)
         return false;
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    static const png_uint_32 kFormats[] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
-    image.format = kFormats[packing - 1];
-    // A negative stride reads the rows bottom first.
-    const auto stride = png_int_32(flip ? -rowBytes : rowBytes);
-    const bool ok = png_image_write_to_file(&image, file.c_str(), 0, pixels, stride, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    if (format == TypeJPEG)
+        return writeJpeg(file, pixels, width, height, packing, rowBytes, flip);
+    return writePng(file, pixels, width, height, packing, rowBytes, flip);
 }
 
 bool NoxSdkImage::fileExists(const KString& name) const

@@ -1,5 +1,6 @@
 // The host's image writer (NoxSdkGlobals::getImageObj): takes pixels, then
-// saves them as an image file. The stand-in writes PNG files with libpng.
+// saves them as an image file. The stand-in writes PNG files with libpng and
+// JPEG files with libjpeg.
 #pragma once
 
 #include "KString.h"
@@ -21,10 +22,12 @@ public:
     void setPacking(int packing);
 
     // Writes the pixels as the file name, upside down when flip, then
-    // forgets them. The stand-in writes PNG only: false, and no file, for
-    // another type (or a name without ".png" under type 0), no pixels, a
-    // packing outside 1 to 4, or a file that cannot be written (a partly
-    // written file is removed).
+    // forgets them. The stand-in writes PNG and JPEG (type 0: by a ".png",
+    // ".jpg" or ".jpeg" name); JPEG keeps no alpha, so grey and alpha is
+    // written grey and RGBA as RGB. False, and no file, for another type (or
+    // name under type 0), no pixels, a packing outside 1 to 4, a JPEG side
+    // past 65500 pixels, or a file that cannot be written (a partly written
+    // file is removed).
     bool saveFile(const KString& name, bool flip, int imageType);
 
     // Whether a file of that name exists (the query that keeps a texture

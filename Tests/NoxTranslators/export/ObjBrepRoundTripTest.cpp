@@ -69,7 +69,7 @@ void describe(const NoxNode& n, Breps& out)
         b->getBrepData().getIwBrep()->GetFaces(faces);
         for (unsigned long f = 0; f < faces.GetSize(); ++f) {
             ++out.faces;
-            const IwBSplineSurface& s = *faces[f]->GetSurface();
+            const IwBSplineSurface& s = *faces[f]->GetBSplineSurface();
             o << "face deg " << s.GetUDegree() << " " << s.GetVDegree() << " grid " << s.GetNumberControlPoints(true)
               << "x" << s.GetNumberControlPoints(false) << " u";
             list(o, s.GetUKnots().values);
@@ -93,7 +93,7 @@ void describe(const NoxNode& n, Breps& out)
                 loops[l]->GetEdgeuses(edges);
                 for (unsigned long e = 0; e < edges.GetSize(); ++e) {
                     ++out.curves;
-                    describeCurve(o, *edges[e]->GetUVTrimCurve());
+                    describeCurve(o, *edges[e]->GetUVTrimBSplineCurve());
                 }
             }
         }

@@ -338,11 +338,11 @@ TEST_F(MaterialExport, TraversalSendsTheLibraryBeforeTheNodes)
     const std::vector<std::string> got =
         rec.linesOf({"materialItemUnicode", "displacementItem", "materialDomainUnicode", "beginShapeUnicode"});
     ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0].rfind("materialItemUnicode 0 u\"m\"", 0), 0u) << got[0];
-    EXPECT_EQ(got[1], "displacementItem \"" + path + "_disp1.tif\" 0 1 0");
-    EXPECT_EQ(got[2], "displacementItem \"" + path + "_disp1.tif\" 0 1 1");
-    EXPECT_EQ(got[3], "materialDomainUnicode 0 0 u\"d\"");
-    EXPECT_EQ(got[4], "beginShapeUnicode 1 u\"s\"");
+    EXPECT_EQ(got[0].rfind("materialItemUnicode(0, u\"m\"", 0), 0u) << got[0];
+    EXPECT_EQ(got[1], "displacementItem(\"" + path + "_disp1.tif\", false, 1, false)");
+    EXPECT_EQ(got[2], "displacementItem(\"" + path + "_disp1.tif\", false, 1, true)");
+    EXPECT_EQ(got[3], "materialDomainUnicode(0, 0, u\"d\")");
+    EXPECT_EQ(got[4], "beginShapeUnicode(true, u\"s\")");
     EXPECT_FALSE(std::filesystem::exists(path + "_disp1.tif"));
 }
 

@@ -6,6 +6,8 @@
 
 #include "NoxBrepShape.h"
 #include "NoxFromNoxTranslator.h"
+#include "NoxIOBuffer.h"
+#include "NoxIOSMLib.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string& l : lines)
-            out.push_back(l.substr(0, l.find(' ')));
+            out.push_back(l.substr(0, l.find('(')));
         return out;
     }
 
@@ -71,15 +73,13 @@ TEST_F(WriteActionBrepTest, HoledPatchGoesFaceByFaceWithLocalPoints)
         "brepTrimCurve",    "brepTrimCurve",      "endBrepTrimLoop", "brepTrimLoop",   "brepTrimCurve",
         "endBrepTrimLoop",  "brepNurbsSurface",   "endBrepTrimLoops", "endBrep"};
     ASSERT_EQ(names(lines), want);
-    EXPECT_EQ(lines[0].rfind("beginBrep 1 ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "beginBrepTrimLoops 2");
-    EXPECT_EQ(lines[2], "brepTrimLoop 4");
-    EXPECT_EQ(lines[3], "brepTrimCurve 1 1 2:[0 1] 2:[2 2] 0 1 2:[(0 0 0) (1 0 0)] 0:null");
-    EXPECT_EQ(lines[8], "brepTrimLoop 1");
-    EXPECT_EQ(lines[9], "brepTrimCurve 1 2 4:[0 1 2 3] 4:[3 1 1 3] 0 3 "
-                        "5:[(0.4 0.4 0) (0.6 0.4 0) (0.6 0.6 0) (0.4 0.6 0) (0.4 0.4 0)] 0:null");
-    EXPECT_EQ(lines[11], "brepNurbsSurface 2 1 2:[0 1] 2:[3 3] 2:[0 1] 2:[2 2] 0 1 0 1 3 2 "
-                         "6:[(0 0 0) (0 1 0) (0.5 0 1) (0.5 1 1) (1 0 0) (1 1 0)] 6:[1 1 0.5 0.5 1 1]");
+    EXPECT_EQ(lines[0].rfind("beginBrep(1, ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "beginBrepTrimLoops(2)");
+    EXPECT_EQ(lines[2], "brepTrimLoop(4)");
+    EXPECT_EQ(lines[3], "brepTrimCurve(1, 1, [0, 1], [2, 2], 0, 1, [0, 0, 0, 1, 0, 0], null)");
+    EXPECT_EQ(lines[8], "brepTrimLoop(1)");
+    EXPECT_EQ(lines[9], "brepTrimCurve(1, 2, [0, 1, 2, 3], [3, 1, 1, 3], 0, 3, [0.4, 0.4, 0, 0.6, 0.4, 0, 0.6, 0.6, 0, 0.4, 0.6, 0, 0.4, 0.4, 0], null)");
+    EXPECT_EQ(lines[11], "brepNurbsSurface(2, 1, [0, 1], [3, 3], [0, 1], [2, 2], 0, 1, 0, 1, 3, 2, [0, 0, 0, 0, 1, 0, 0.5, 0, 1, 0.5, 1, 1, 1, 0, 0, 1, 1, 0], [1, 1, 0.5, 0.5, 1, 1])");
 }
 
 // Without the node's transform the surface's points are baked; the trim
@@ -89,8 +89,8 @@ TEST_F(WriteActionBrepTest, RefusedTransformBakesTheSurfaceButNotTheTrims)
     build();
     const auto lines = run([](RecordingExporter& r) { r.refuse({"setTransform"}); });
     ASSERT_EQ(lines.size(), 14u);
-    EXPECT_EQ(lines[3], "brepTrimCurve 1 1 2:[0 1] 2:[2 2] 0 1 2:[(0 0 0) (1 0 0)] 0:null");
-    EXPECT_NE(lines[11].find("6:[(0 0 5) (0 1 5) (0.5 0 6) (0.5 1 6) (1 0 5) (1 1 5)]"), std::string::npos)
+    EXPECT_EQ(lines[3], "brepTrimCurve(1, 1, [0, 1], [2, 2], 0, 1, [0, 0, 0, 1, 0, 0], null)");
+    EXPECT_NE(lines[11].find("[0, 0, 5, 0, 1, 5, 0.5, 0, 6, 0.5, 1, 6, 1, 0, 5, 1, 1, 5]"), std::string::npos)
         << lines[11];
 }
 
@@ -101,12 +101,12 @@ TEST_F(WriteActionBrepTest, GapsInALoopAreClosedWithSegments)
 {
     build({line(0, 0, 1, 0), line(1, 0, 1, 0.9), line(1, 1, 0, 1), line(0, 1, 0, 0.1)});
     const auto lines = run();
-    ASSERT_EQ(lines[2], "brepTrimLoop 4");
+    ASSERT_EQ(lines[2], "brepTrimLoop(4)");
     std::vector<std::string> loop(lines.begin() + 3, lines.begin() + 9);
-    EXPECT_EQ(loop[0], "brepTrimCurve 1 1 2:[0 1] 2:[2 2] 0 1 2:[(0 0 0) (1 0 0)] 0:null");
-    EXPECT_EQ(loop[2], "brepTrimCurve 1 1 2:[0 1] 2:[2 2] 0 1 2:[(1 0.9 0) (1 1 0)] 0:null");
-    EXPECT_EQ(loop[5], "brepTrimCurve 1 1 2:[0 1] 2:[2 2] 0 1 2:[(0 0.1 0) (0 0 0)] 0:null");
-    EXPECT_EQ(lines[9], "endBrepTrimLoop");
+    EXPECT_EQ(loop[0], "brepTrimCurve(1, 1, [0, 1], [2, 2], 0, 1, [0, 0, 0, 1, 0, 0], null)");
+    EXPECT_EQ(loop[2], "brepTrimCurve(1, 1, [0, 1], [2, 2], 0, 1, [1, 0.9, 0, 1, 1, 0], null)");
+    EXPECT_EQ(loop[5], "brepTrimCurve(1, 1, [0, 1], [2, 2], 0, 1, [0, 0.1, 0, 0, 0, 0], null)");
+    EXPECT_EQ(lines[9], "endBrepTrimLoop()");
 }
 
 TEST_F(WriteActionBrepTest, RefusedBeginBrepSendsEndBrepThenTheRealShape)
@@ -122,9 +122,9 @@ TEST_F(WriteActionBrepTest, RefusedSurfaceStopsTheBrep)
     build();
     const auto lines = run([](RecordingExporter& r) { r.refuse({"brepNurbsSurface"}); });
     ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[10], "endBrepTrimLoop");
+    EXPECT_EQ(lines[10], "endBrepTrimLoop()");
     EXPECT_EQ(names(lines)[11], "brepNurbsSurface");
-    EXPECT_EQ(lines[12], "endBrep");
+    EXPECT_EQ(lines[12], "endBrep()");
 }
 
 TEST_F(WriteActionBrepTest, RefusedTrimLoopsStopTheBrepBeforeTheFace)
@@ -134,12 +134,29 @@ TEST_F(WriteActionBrepTest, RefusedTrimLoopsStopTheBrepBeforeTheFace)
     ASSERT_EQ(names(lines), (std::vector<std::string>{"beginBrep", "beginBrepTrimLoops", "endBrep"}));
 }
 
-// The SMLib stream is not written yet: a native export gets no B-rep record.
-TEST_F(WriteActionBrepTest, NativeExportWritesNoExpandedRecords)
+// A native exporter takes the B-rep whole: one stream record with the
+// tolerances in their order, whose stream reads back to the same B-rep.
+TEST_F(WriteActionBrepTest, NativeExportWritesOneStreamThatReadsBack)
 {
     build();
-    const auto lines = run([](RecordingExporter& r) { r.setNative(true); });
-    EXPECT_TRUE(lines.empty());
+    shape->getNurbsExt()->setToleranceModeExtern(3);
+    shape->getNurbsExt()->setToleranceRatio(0.25f);
+    shape->getNurbsExt()->setAbsoluteTolerance(0.125f);
+    Export e(scene);
+    e.rec.setNative(true);
+    ASSERT_TRUE(e.run());
+    const auto lines = e.rec.linesOf(kBrepCalls);
+    ASSERT_EQ(names(lines), (std::vector<std::string>{"brepSMLib"}));
+    EXPECT_NE(lines[0].find("}, 3, 0.25, 0.125, "), std::string::npos) << lines[0];
+
+    NoxIOBuffer stream;
+    stream.init(int(e.rec.lastStream().size()), e.rec.lastStream().data());
+    IwBrep back(NoxGeomLibGlobals::getIwContext());
+    ASSERT_EQ(NoxIOSMLib(&stream).readBrep(&back, NoxGeomLibGlobals::getIwContext(), 30), IW_SUCCESS);
+    NoxIOBuffer again;
+    ASSERT_EQ(NoxIOSMLib(&again).writeBrep(&back, 30), IW_SUCCESS);
+    EXPECT_EQ(std::string(again.getBuffer().begin(), again.getBuffer().end()), e.rec.lastStream());
+    EXPECT_EQ(back.GetNumFaces(), 1u);
 }
 
 } // namespace

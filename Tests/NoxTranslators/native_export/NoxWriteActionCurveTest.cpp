@@ -46,8 +46,7 @@ TEST_F(WriteActionCurveTest, CurveRecordWithItsOwnRangeAndLocalPoints)
 {
     const auto lines = curveLines([](RecordingExporter&) {});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "nurbsCurve 7 3 1:[0.25] 3:[0 0.5 1] 3:[4 1 4] 0 1 "
-                        "5:[(0 0 0) (1 2 0) (2 -1 0) (3 0 1) (4 1 0)] 5:[1 2 1 1 1] 1");
+    EXPECT_EQ(lines[0], "nurbsCurve(7, 3, [0.25], [0, 0.5, 1], [4, 1, 4], 0, 1, [0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 0, 1, 4, 1, 0], [1, 2, 1, 1, 1], true)");
 }
 
 TEST_F(WriteActionCurveTest, RefusedTransformBakesTheControlPointsAndTheExportDriverSetsTheRange)
@@ -56,8 +55,7 @@ TEST_F(WriteActionCurveTest, RefusedTransformBakesTheControlPointsAndTheExportDr
     NoxTessDriverMgr::setNurbsCurveExportRange(12);
     const auto lines = curveLines([](RecordingExporter& r) { r.refuse({"setTransform"}); });
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "nurbsCurve 12 3 1:[0.25] 3:[0 0.5 1] 3:[4 1 4] 0 1 "
-                        "5:[(0 0 5) (1 2 5) (2 -1 5) (3 0 6) (4 1 5)] 5:[1 2 1 1 1] 1");
+    EXPECT_EQ(lines[0], "nurbsCurve(12, 3, [0.25], [0, 0.5, 1], [4, 1, 4], 0, 1, [0, 0, 5, 1, 2, 5, 2, -1, 5, 3, 0, 6, 4, 1, 5], [1, 2, 1, 1, 1], true)");
 }
 
 TEST_F(WriteActionCurveTest, RefusedRecordFallsBackToTheRealGeometry)
@@ -65,7 +63,7 @@ TEST_F(WriteActionCurveTest, RefusedRecordFallsBackToTheRealGeometry)
     const auto lines = curveLines([](RecordingExporter& r) { r.refuse({"nurbsCurve"}); });
     // The curve shape holds no polygonal geometry of its own: nothing more.
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("nurbsCurve 7 3", 0), 0u);
+    EXPECT_EQ(lines[0].rfind("nurbsCurve(7, 3", 0), 0u);
 }
 
 } // namespace

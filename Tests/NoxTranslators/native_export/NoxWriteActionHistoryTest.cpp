@@ -93,16 +93,8 @@ std::vector<Case> cases()
              a->_addChild(polyShape(u"in"));
              return a;
          },
-         "arcCSA 1 2 (1 0 0) (0 1 0) (0 0 1) 1.5\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n",
-         "arcCSA 1 2 (1 0 0) (0 1 0) (0 0 1) 1.5\n"
-         "log NoxWriteAction: unknown geometry type (shape arc)\n"},
+         "arcCSA(1, 2, [1, 0, 0], [0, 1, 0], [0, 0, 1], 1.5)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nplSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
+         "arcCSA(1, 2, [1, 0, 0], [0, 1, 0], [0, 0, 1], 1.5)\nlog NoxWriteAction: unknown geometry type (shape arc)\n"},
         {"ArcSEI",
          [] {
              auto* a = named(new NoxArcCircleSEI, u"arc");
@@ -110,13 +102,8 @@ std::vector<Case> cases()
                  kCast<NoxPointParam>(a->getParamContainer().getParam(i))->setValue({float(i), 1, 0});
              return a;
          },
-         "arcSEI 0 0 (0 1 0) (1 1 0) (2 1 0)\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n",
-         "arcSEI 0 0 (0 1 0) (1 1 0) (2 1 0)\n"
-         "log NoxWriteAction: unknown geometry type (shape arc)\n"},
+         "arcSEI(0, 0, [0, 1, 0], [1, 1, 0], [2, 1, 0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\n",
+         "arcSEI(0, 0, [0, 1, 0], [1, 1, 0], [2, 1, 0])\nlog NoxWriteAction: unknown geometry type (shape arc)\n"},
         {"ArcSET",
          [] {
              auto* a = named(new NoxArcCircleSET, u"arc");
@@ -124,13 +111,8 @@ std::vector<Case> cases()
              kCast<NoxTangentParam>(a->getParamContainer().getParam(2))->setValue({0, 0, 1});
              return a;
          },
-         "arcSET 3 4 (0 0 0) (0 0 0) (0 0 1)\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n",
-         "arcSET 3 4 (0 0 0) (0 0 0) (0 0 1)\n"
-         "log NoxWriteAction: unknown geometry type (shape arc)\n"},
+         "arcSET(3, 4, [0, 0, 0], [0, 0, 0], [0, 0, 1])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\n",
+         "arcSET(3, 4, [0, 0, 0], [0, 0, 0], [0, 0, 1])\nlog NoxWriteAction: unknown geometry type (shape arc)\n"},
         {"ArcWithoutItsParametersGoesAsGeometry",
          [] {
              auto* a = named(new NoxArcCircleCSA, u"arc");
@@ -138,12 +120,8 @@ std::vector<Case> cases()
              giveGeometry(a, polyShape(u""));
              return a;
          },
-         "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "log NoxWriteAction: arc parameters missing (shape arc)\n",
-         "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
-         "log NoxWriteAction: arc parameters missing (shape arc)\n"},
+         "plSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nlog NoxWriteAction: arc parameters missing (shape arc)\n",
+         "plSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nlog NoxWriteAction: arc parameters missing (shape arc)\n"},
         {"BendPassesThreeBytesForThreeFlags",
          [] {
              auto* b = named(new NoxBendShape, u"bend");
@@ -152,16 +130,8 @@ std::vector<Case> cases()
              b->_addChild(triangleShape(u"in"));
              return b;
          },
-         "bend 3:[05 00 00] 2\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "faceSetIndexedUVs 3:[(0 0 0) (1 0 0) (0 1 0)] 0:null 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n",
-         "bend 3:[05 00 00] 2\n"
-         "log NoxWriteAction: unknown geometry type (shape bend)\n"},
+         "bend(x\"050000\", 2)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
+         "bend(x\"050000\", 2)\nlog NoxWriteAction: unknown geometry type (shape bend)\n"},
         {"SimpleKinds",
          [] {
              auto* g = named(new NoxGroup, u"g");
@@ -185,58 +155,8 @@ std::vector<Case> cases()
                  g->addChild(n);
              return g;
          },
-         "beginGroupUnicode 6 u\"g\"\n"
-         "boolOps 0\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "bump 1 2 2:[3 4]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "doubleSweep 1 0 1\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "gordon 1 2\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "makeManifold 1\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "faceSetIndexedUVs 3:[(0 0 0) (1 0 0) (0 1 0)] 0:null 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n"
-         "nSided 1\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n"
-         "endGroup\n",
-         "beginGroupUnicode 6 u\"g\"\n"
-         "boolOps 0\n"
-         "bump 1 2 2:[3 4]\n"
-         "doubleSweep 1 0 1\n"
-         "gordon 1 2\n"
-         "makeManifold 1\n"
-         "nSided 1\n"
-         "endGroup\n"
-         "log NoxWriteAction: unknown geometry type (shape bool)\n"
-         "log NoxWriteAction: unknown geometry type (shape bump)\n"
-         "log NoxWriteAction: unknown geometry type (shape ds)\n"
-         "log NoxWriteAction: unknown geometry type (shape gordon)\n"
-         "log NoxWriteAction: unknown geometry type (shape mm)\n"
-         "log NoxWriteAction: unknown geometry type (shape ns)\n"},
+         "beginGroupUnicode(6, u\"g\")\nboolOps(0)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nbump(1, 2, [3, 4])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\ndoubleSweep(true, false, true)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\ngordon(1, 2)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nmakeManifold(1)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\nnSided(1)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nplSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\nendGroup()\n",
+         "beginGroupUnicode(6, u\"g\")\nboolOps(0)\nbump(1, 2, [3, 4])\ndoubleSweep(true, false, true)\ngordon(1, 2)\nmakeManifold(1)\nnSided(1)\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape bool)\nlog NoxWriteAction: unknown geometry type (shape bump)\nlog NoxWriteAction: unknown geometry type (shape ds)\nlog NoxWriteAction: unknown geometry type (shape gordon)\nlog NoxWriteAction: unknown geometry type (shape mm)\nlog NoxWriteAction: unknown geometry type (shape ns)\n"},
         {"MoreKinds",
          [] {
              auto* g = named(new NoxGroup, u"g");
@@ -272,53 +192,8 @@ std::vector<Case> cases()
                  g->addChild(n);
              return g;
          },
-         "beginGroupUnicode 7 u\"g\"\n"
-         "nffd 1 3:[2 3 4] 3:[5 6 7]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "soften 1 2 1 0.5\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "spherize 0.75\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "thick 1 2.5 3 4\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "wrap 1 2 3 4 (0 0 1) 5 6 7 8 9\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endGroup\n"
-         "log NoxWriteAction: unknown geometry type (shape ruled)\n"
-         "log NoxWriteAction: unknown geometry type (shape sweep)\n",
-         "beginGroupUnicode 7 u\"g\"\n"
-         "nffd 1 3:[2 3 4] 3:[5 6 7]\n"
-         "soften 1 2 1 0.5\n"
-         "spherize 0.75\n"
-         "thick 1 2.5 3 4\n"
-         "wrap 1 2 3 4 (0 0 1) 5 6 7 8 9\n"
-         "endGroup\n"
-         "log NoxWriteAction: unknown geometry type (shape nffd)\n"
-         "log NoxWriteAction: unknown geometry type (shape soften)\n"
-         "log NoxWriteAction: unknown geometry type (shape sph)\n"
-         "log NoxWriteAction: unknown geometry type (shape thick)\n"
-         "log NoxWriteAction: unknown geometry type (shape wrap)\n"
-         "log NoxWriteAction: unknown geometry type (shape ruled)\n"
-         "log NoxWriteAction: unknown geometry type (shape sweep)\n"},
+         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nsoften(1, 2, true, 0.5)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nspherize(0.75)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nthick(1, 2.5, 3, 4)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape ruled)\nlog NoxWriteAction: unknown geometry type (shape sweep)\n",
+         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nsoften(1, 2, true, 0.5)\nspherize(0.75)\nthick(1, 2.5, 3, 4)\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape nffd)\nlog NoxWriteAction: unknown geometry type (shape soften)\nlog NoxWriteAction: unknown geometry type (shape sph)\nlog NoxWriteAction: unknown geometry type (shape thick)\nlog NoxWriteAction: unknown geometry type (shape wrap)\nlog NoxWriteAction: unknown geometry type (shape ruled)\nlog NoxWriteAction: unknown geometry type (shape sweep)\n"},
         {"CurveSmoothing",
          [] {
              auto* s = named(new NoxChaikinShape, u"chaikin");
@@ -329,16 +204,8 @@ std::vector<Case> cases()
              s->_addChild(polyShape(u"in"));
              return s;
          },
-         "smoothCurve 2 3 1:[0.5] 1:[01] 0:null 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n",
-         "smoothCurve 2 3 1:[0.5] 1:[01] 0:null 0:null\n"
-         "log NoxWriteAction: unknown geometry type (shape chaikin)\n"},
+         "smoothCurve(2, 3, [0.5], x\"01\", null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nplSet([0, 0, 0, 1, 0, 0], [0, 2], [0])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
+         "smoothCurve(2, 3, [0.5], x\"01\", null, null)\nlog NoxWriteAction: unknown geometry type (shape chaikin)\n"},
         {"CatmullClarkCreasesAndDisplacements",
          [] {
              auto* s = named(new NoxCatmullClarkShape, u"cc");
@@ -352,22 +219,8 @@ std::vector<Case> cases()
              s->swapDisplacementsToApply(d);
              return s;
          },
-         "smoothSurface 1 2 0:null 0:null 4:[1 2 3 4] 4:[0A 00 00 00] 0:null 0:null\n"
-         "setSmoothCreasedEdges 4:[1 2 3 0]\n"
-         "catmullClarkPackedPointsDisp 1 2 5 1:[(0 0 1)] 1:[0]\n"
-         "catmullClarkPackedPointsDisp 2 1 2 2:[(1 0 0) (0 1 0)] 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "faceSetIndexedUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 2:[0 4] 4:[0 1 2 3] 0:null 0:null 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n",
-         "smoothSurface 1 2 0:null 0:null 4:[1 2 3 4] 4:[0A 00 00 00] 0:null 0:null\n"
-         "setSmoothCreasedEdges 4:[1 2 3 0]\n"
-         "catmullClarkPackedPointsDisp 1 2 5 1:[(0 0 1)] 1:[0]\n"
-         "catmullClarkPackedPointsDisp 2 1 2 2:[(1 0 0) (0 1 0)] 0:null\n"
-         "log NoxWriteAction: unknown geometry type (shape cc)\n"},
+         "smoothSurface(1, 2, null, null, [1, 2, 3, 4], x\"0a000000\", null, null)\nsetSmoothCreasedEdges([1, 2, 3, 0])\ncatmullClarkPackedPointsDisp(1, 2, 5, [0, 0, 1], [0])\ncatmullClarkPackedPointsDisp(2, 1, 2, [1, 0, 0, 0, 1, 0], null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 4], [0, 1, 2, 3], null, null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
+         "smoothSurface(1, 2, null, null, [1, 2, 3, 4], x\"0a000000\", null, null)\nsetSmoothCreasedEdges([1, 2, 3, 0])\ncatmullClarkPackedPointsDisp(1, 2, 5, [0, 0, 1], [0])\ncatmullClarkPackedPointsDisp(2, 1, 2, [1, 0, 0, 0, 1, 0], null)\nlog NoxWriteAction: unknown geometry type (shape cc)\n"},
         {"FilletSurfaces",
          [] {
              auto* g = named(new NoxGroup, u"g");
@@ -380,26 +233,8 @@ std::vector<Case> cases()
              g->addChild(smoothing);
              return g;
          },
-         "beginGroupUnicode 2 u\"g\"\n"
-         "filletSurface 0 0:null 0:null 0:null 0:null 0:null 0:null 4:[1 2 3 4]\n"
-         "nurbsCurveExt 1 0 0 0 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "smoothSurface 6 1 0:null 0:null 0:null 0:null 0:null 0:null\n"
-         "nurbsCurveExt 0 0 0 0 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 0\n"
-         "endControlPrimitives\n"
-         "endGroup\n",
-         "beginGroupUnicode 2 u\"g\"\n"
-         "filletSurface 0 0:null 0:null 0:null 0:null 0:null 0:null 4:[1 2 3 4]\n"
-         "smoothSurface 6 1 0:null 0:null 0:null 0:null 0:null 0:null\n"
-         "endGroup\n"
-         "log NoxWriteAction: unknown geometry type (shape byNurbs)\n"
-         "log NoxWriteAction: unknown geometry type (shape smoothing)\n"},
+         "beginGroupUnicode(2, u\"g\")\nfilletSurface(0, null, null, null, null, null, null, [1, 2, 3, 4])\nnurbsCurveExt(1, 0, 0, 0, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nsmoothSurface(6, 1, null, null, null, null, null, null)\nnurbsCurveExt(0, 0, 0, 0, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nendGroup()\n",
+         "beginGroupUnicode(2, u\"g\")\nfilletSurface(0, null, null, null, null, null, null, [1, 2, 3, 4])\nsmoothSurface(6, 1, null, null, null, null, null, null)\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape byNurbs)\nlog NoxWriteAction: unknown geometry type (shape smoothing)\n"},
         {"EvaluatedGeometryForOtherExporters",
          [] {
              auto* s = named(new NoxSpherizeShape, u"sph");
@@ -407,16 +242,8 @@ std::vector<Case> cases()
              s->_addChild(square(u"in"));
              return s;
          },
-         "spherize 0\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "beginControlPrimitives 1\n"
-         "faceSetIndexedUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 2:[0 4] 4:[0 1 2 3] 0:null 0:null 0:null\n"
-         "beginParamList 0 0 null 0 null\n"
-         "endParamList\n"
-         "endControlPrimitives\n",
-         "spherize 0\n"
-         "faceSet 3:[(0 0 0) (1 0 0) (0 1 0)] 2:[0 1] 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null\n"},
+         "spherize(0)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 4], [0, 1, 2, 3], null, null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
+         "spherize(0)\nfaceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [0, 1, 2], null, null, null)\n"},
     };
 }
 
@@ -506,42 +333,24 @@ protected:
 TEST_F(HistoryExportDetails, GenericShapeGoesAsItsTypeAndParameterList)
 {
     EXPECT_EQ(run(genericGordon(), true),
-              "shapeType \"NoxGordonShape\"\n"
-              "beginParamList 15 0 null 0 null\n"
-              "setName \"a\"\nparamProperty 1\nparamAngle 0.5 (1 2 3) (0 0 0) (0 0 0) (0 0 0)\n"
-              "setName \"s\"\nparamProperty 0\nparamSweepScale 1 (0 0 1) (0 0 0) (0 0 0) 2\n"
-              "setName \"d\"\nparamProperty 0\nparamDistance 4 (0 0 0) (0 0 0) (0 0 0) 0\n"
-              "setName \"t\"\nparamProperty 0\nparamTangent (1 0 0) (0 1 0) (0 0 0)\n"
-              "setName \"v\"\nparamProperty 0\nparamVector (0 0 1) (0 0 0) (0 0 0) (0 0 0) 3\n"
-              "setName \"e\"\nparamProperty 0\nbeginParamEnumList 2 1\nparamString \"one\"\nparamString \"two\"\n"
-              "endParamEnumList\n"
-              "setName \"b\"\nparamProperty 0\nparamBool 1\n"
-              "setName \"f\"\nparamProperty 0\nparamFloat 2.5\n"
-              "setName \"i\"\nparamProperty 0\nparamInt 7\n"
-              "setName \"str\"\nparamProperty 0\nparamString \"x\"\n"
-              "setName \"p\"\nparamProperty 0\nparamPoint (1 1 1)\n"
-              "setName \"fa\"\nparamProperty 0\nparamFloatArray 2:[1 2]\n"
+              "shapeType(\"NoxGordonShape\")\nbeginParamList(15, false, null, 0, null)\nsetName(\"a\")\nparamProperty(1)\nparamAngle(0.5, [1, 2, 3], [0, 0, 0], [0, 0, 0], [0, 0, 0])\nsetName(\"s\")\nparamProperty(0)\nparamSweepScale(1, [0, 0, 1], [0, 0, 0], [0, 0, 0], 2)\nsetName(\"d\")\nparamProperty(0)\nparamDistance(4, [0, 0, 0], [0, 0, 0], [0, 0, 0], 0)\nsetName(\"t\")\nparamProperty(0)\nparamTangent([1, 0, 0], [0, 1, 0], [0, 0, 0])\nsetName(\"v\")\nparamProperty(0)\nparamVector([0, 0, 1], [0, 0, 0], [0, 0, 0], [0, 0, 0], 3)\nsetName(\"e\")\nparamProperty(0)\nbeginParamEnumList(2, 1)\nparamString(\"one\")\nparamString(\"two\")\nendParamEnumList()\nsetName(\"b\")\nparamProperty(0)\nparamBool(true)\nsetName(\"f\")\nparamProperty(0)\nparamFloat(2.5)\nsetName(\"i\")\nparamProperty(0)\nparamInt(7)\nsetName(\"str\")\nparamProperty(0)\nparamString(\"x\")\nsetName(\"p\")\nparamProperty(0)\nparamPoint([1, 1, 1])\nsetName(\"fa\")\nparamProperty(0)\nparamFloatArray([1, 2])\n"
               // the volatile parameter is left out, the count keeps it
-              "setName \"list\"\nparamProperty 5\nbeginParamList 1 1 \"list\" 5 \"NoxMultiParam\"\n"
-              "setName \"inner\"\nparamProperty 0\nparamInt 9\nendParamList\n"
+              "setName(\"list\")\nparamProperty(5)\nbeginParamList(1, true, \"list\", 5, \"NoxMultiParam\")\nsetName(\"inner\")\nparamProperty(0)\nparamInt(9)\nendParamList()\n"
               // the unknown kind: its name and property, then the list goes on
-              "setName \"odd\"\nparamProperty 0\n"
-              "endParamList\n"
+              "setName(\"odd\")\nparamProperty(0)\nendParamList()\n"
               // the extra data
-              "beginParamList 1 0 null 0 null\nsetName \"ED_extra\"\nparamProperty 0\nparamFloat 1\nendParamList\n"
-              "beginControlPrimitives 0\nendControlPrimitives\n"
-              "log NoxWriteAction: parameter odd of unknown type UnknownParam skipped\n");
+              "beginParamList(1, false, null, 0, null)\nsetName(\"ED_extra\")\nparamProperty(0)\nparamFloat(1)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nlog NoxWriteAction: parameter odd of unknown type UnknownParam skipped\n");
 }
 
 TEST_F(HistoryExportDetails, RefusedTypeNameFallsBackToTheKindsOwnRecord)
 {
     const std::string text = run(genericGordon(), true, [](Export& e) { e.rec.refuse({"shapeType"}); });
-    EXPECT_EQ(text.substr(0, text.find("beginParamList")), "shapeType \"NoxGordonShape\"\ngordon 2 0\n");
+    EXPECT_EQ(text.substr(0, text.find("beginParamList")), "shapeType(\"NoxGordonShape\")\ngordon(2, 0)\n");
 }
 
 TEST_F(HistoryExportDetails, ExporterThatIsNotNativeGetsNoTypeNameOrParameters)
 {
-    EXPECT_EQ(run(genericGordon(), false), "gordon 2 0\nlog NoxWriteAction: unknown geometry type (shape gen)\n");
+    EXPECT_EQ(run(genericGordon(), false), "gordon(2, 0)\nlog NoxWriteAction: unknown geometry type (shape gen)\n");
 }
 
 TEST_F(HistoryExportDetails, TextGoesWideFirstThenEightBit)
@@ -556,13 +365,12 @@ TEST_F(HistoryExportDetails, TextGoesWideFirstThenEightBit)
         return t;
     };
     EXPECT_EQ(run(make(), true, [](Export& e) { e.rec.quiet({"beginGroupUnicode", "endGroup"}); }),
-              "textUnicode u\"H\\u00E9\" u\"Sans\" 0 0 0 \"left\" 1 0 \"\" (1 2 3) 4\n");
+              "textUnicode(u\"H\\u00E9\", u\"Sans\", false, false, false, \"left\", 1, 0, \"\", [1, 2, 3], 4)\n");
     EXPECT_EQ(run(make(), true, [](Export& e) {
                   e.rec.quiet({"beginGroupUnicode", "endGroup"});
                   e.rec.refuse({"textUnicode"});
               }),
-              "textUnicode u\"H\\u00E9\" u\"Sans\" 0 0 0 \"left\" 1 0 \"\" (1 2 3) 4\n"
-              "text \"H?\" \"Sans\" 0 0 0 \"left\" 1 0 \"\" (1 2 3) 4\n");
+              "textUnicode(u\"H\\u00E9\", u\"Sans\", false, false, false, \"left\", 1, 0, \"\", [1, 2, 3], 4)\ntext(\"H?\", \"Sans\", false, false, false, \"left\", 1, 0, \"\", [1, 2, 3], 4)\n");
 }
 
 TEST_F(HistoryExportDetails, EvaluatedGeometryOnRequest)
@@ -573,9 +381,7 @@ TEST_F(HistoryExportDetails, EvaluatedGeometryOnRequest)
                   e.action.setExportDGGeomFlag(true);
                   e.rec.quiet({"beginParamList", "endParamList"});
               }),
-              "spherize 0\nbeginControlPrimitives 0\nendControlPrimitives\nbeginDGGeom\n"
-              "faceSetIndexedUVs 3:[(0 0 0) (1 0 0) (0 1 0)] 0:null 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null\n"
-              "endDGGeom\n");
+              "spherize(0)\nbeginControlPrimitives(0)\nendControlPrimitives()\nbeginDGGeom()\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)\nendDGGeom()\n");
 }
 
 // Arc points are baked like every point when the exporter refuses the
@@ -591,7 +397,7 @@ TEST_F(HistoryExportDetails, ArcPointsAreBakedAndItsNormalIsNot)
     e.rec.setNative(true);
     e.rec.refuse({"setTransform"});
     ASSERT_TRUE(e.run());
-    EXPECT_EQ(e.rec.linesOf({"arcCSA"}), std::vector<std::string>{"arcCSA 0 0 (1 0 5) (0 0 5) (0 0 1) 0"});
+    EXPECT_EQ(e.rec.linesOf({"arcCSA"}), std::vector<std::string>{"arcCSA(0, 0, [1, 0, 5], [0, 0, 5], [0, 0, 1], 0)"});
 }
 
 } // namespace

@@ -38,14 +38,14 @@ TEST_F(WriteActionSceneTest, LayersWideFirstThen8Bit)
         Export e(scene);
         EXPECT_TRUE(e.run());
         EXPECT_EQ(e.rec.linesOf({"layerUnicode", "layer"}),
-                  (Lines{"layerUnicode u\"B\\u00E4se\" 1 0", "layerUnicode u\"Hidden\" 0 0",
-                         "layerUnicode u\"Locked\" 1 1"}));
+                  (Lines{"layerUnicode(u\"B\\u00E4se\", true, false)", "layerUnicode(u\"Hidden\", false, false)",
+                         "layerUnicode(u\"Locked\", true, true)"}));
     }
     Export e(scene);
     e.rec.refuse({"layerUnicode"});
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"layer"}),
-              (Lines{"layer \"B?se\" 1 0", "layer \"Hidden\" 0 0", "layer \"Locked\" 1 1"}));
+              (Lines{"layer(\"B?se\", true, false)", "layer(\"Hidden\", false, false)", "layer(\"Locked\", true, true)"}));
 }
 
 TEST_F(WriteActionSceneTest, ThreeCamerasSecondCurrent)
@@ -66,16 +66,16 @@ TEST_F(WriteActionSceneTest, ThreeCamerasSecondCurrent)
         e.action.setExportMatrix(MatAff4f::translation({5, 5, 5}));
         EXPECT_TRUE(e.run());
         EXPECT_EQ(e.rec.linesOf({"cameraUnicode", "camera"}),
-                  (Lines{"cameraUnicode u\"A\" 0 (0 0 10) (0 0 0) (0 1 0) 0.5 1",
-                         "cameraUnicode u\"B\" 1 (1 0 10) (0 0 0) (0 1 0) 1 0",
-                         "cameraUnicode u\"C\\u00E9\" 0 (2 0 10) (0 0 0) (0 1 0) 1.5 1"}));
+                  (Lines{"cameraUnicode(u\"A\", false, [0, 0, 10], [0, 0, 0], [0, 1, 0], 0.5, true)",
+                         "cameraUnicode(u\"B\", true, [1, 0, 10], [0, 0, 0], [0, 1, 0], 1, false)",
+                         "cameraUnicode(u\"C\\u00E9\", false, [2, 0, 10], [0, 0, 0], [0, 1, 0], 1.5, true)"}));
     }
     Export e(scene);
     e.rec.refuse({"cameraUnicode"});
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"camera"}),
-              (Lines{"camera \"A\" 0 (0 0 10) (0 0 0) (0 1 0) 0.5 1", "camera \"B\" 1 (1 0 10) (0 0 0) (0 1 0) 1 0",
-                     "camera \"C?\" 0 (2 0 10) (0 0 0) (0 1 0) 1.5 1"}));
+              (Lines{"camera(\"A\", false, [0, 0, 10], [0, 0, 0], [0, 1, 0], 0.5, true)", "camera(\"B\", true, [1, 0, 10], [0, 0, 0], [0, 1, 0], 1, false)",
+                     "camera(\"C?\", false, [2, 0, 10], [0, 0, 0], [0, 1, 0], 1.5, true)"}));
 }
 
 // A node two levels below the root is named by two indices; flag arrays
@@ -106,8 +106,8 @@ TEST_F(WriteActionSceneTest, SelectionIndexPathsAndPackedFlags)
     e.rec.quiet({"beginShapeUnicode", "beginGroupUnicode", "instanceIndex", "setLayer", "linkID", "plSet",
                  "endShape", "endGroup", "setVisibility"});
     EXPECT_TRUE(e.run());
-    EXPECT_EQ(e.rec.lines(), (Lines{"selection 2:[1 1] 3:[05 00 00] 0:null 10:[00 02 00 00 00 00 00 00 00 00]",
-                                    "selection 1:[0] 0:null 0:null 0:null"}));
+    EXPECT_EQ(e.rec.lines(), (Lines{"selection([1, 1], x\"050000\", null, x\"00020000000000000000\")",
+                                    "selection([0], null, null, null)"}));
 }
 
 TEST_F(WriteActionSceneTest, SubSelectionThenMemorisedSelectionsIn8Bit)
@@ -130,9 +130,9 @@ TEST_F(WriteActionSceneTest, SubSelectionThenMemorisedSelectionsIn8Bit)
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"beginSubSelection", "endSubSelection", "beginMemoSelectEntry", "endMemoSelectEntry",
                              "selection"}),
-              (Lines{"beginSubSelection 3", "selection 1:[0] 0:null 0:null 0:null", "endSubSelection",
-                     "beginMemoSelectEntry 2 \"S?lection ??\" 4", "selection 1:[1] 0:null 0:null 0:null",
-                     "endMemoSelectEntry"}));
+              (Lines{"beginSubSelection(3)", "selection([0], null, null, null)", "endSubSelection()",
+                     "beginMemoSelectEntry(2, \"S?lection ??\", 4)", "selection([1], null, null, null)",
+                     "endMemoSelectEntry()"}));
 }
 
 TEST_F(WriteActionSceneTest, MeasuresWithPathsAndAnEmptyThirdPath)
@@ -156,7 +156,7 @@ TEST_F(WriteActionSceneTest, MeasuresWithPathsAndAnEmptyThirdPath)
     Export e(scene);
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"measure"}),
-              Lines{"measure 2 1 (1 0 0) (0 1 0) 1:[0] 4 2:[1 0] 7 0:null -1 0 2.5 0 0 0 0 (1 2 3) (0 0 0)"});
+              Lines{"measure(2, 1, [1, 0, 0], [0, 1, 0], [0], 4, [1, 0], 7, null, -1, 0, 2.5, 0, 0, 0, 0, [1, 2, 3], [0, 0, 0])"});
 }
 
 // A path whose link was removed names nothing: no selection record, and an
@@ -176,7 +176,7 @@ TEST_F(WriteActionSceneTest, BrokenPathsAreNotWrittenAsIndices)
     EXPECT_TRUE(e.run());
     EXPECT_TRUE(e.rec.linesOf({"selection"}).empty());
     EXPECT_EQ(e.rec.linesOf({"measure"}),
-              Lines{"measure 0 0 (0 0 0) (0 0 0) 0:null -1 0:null -1 0:null -1 0 0 0 0 0 0 (0 0 0) (0 0 0)"});
+              Lines{"measure(0, 0, [0, 0, 0], [0, 0, 0], null, -1, null, -1, null, -1, 0, 0, 0, 0, 0, 0, [0, 0, 0], [0, 0, 0])"});
 }
 
 } // namespace

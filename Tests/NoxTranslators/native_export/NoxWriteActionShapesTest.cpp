@@ -71,7 +71,7 @@ TEST_F(WriteActionShapesTest, PolylineSetTwoPolylinesSecondClosed)
     g->copyData(d);
     auto* s = new NoxShape;
     s->initShape(g);
-    EXPECT_EQ(geometryOf(s, plain), Lines{"plSet 5:[(0 0 0) (1 0 0) (0 1 0) (1 1 0) (1 2 0)] 3:[0 2 5] 2:[0 1]"});
+    EXPECT_EQ(geometryOf(s, plain), Lines{"plSet([0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 2, 0], [0, 2, 5], [0, 1])"});
 }
 
 TEST_F(WriteActionShapesTest, QuadMeshAndQuadWire)
@@ -88,7 +88,7 @@ TEST_F(WriteActionShapesTest, QuadMeshAndQuadWire)
     // Points baked by the refused transform.
     EXPECT_EQ(geometryOf(qs, [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setTransform"}); },
                          MatAff4f::translation({0, 0, 1})),
-              Lines{"quadMesh 4:[(0 0 1) (1 0 1) (0 1 1) (1 1 1)] 2 2 1 0:null 0:null"});
+              Lines{"quadMesh([0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1], 2, 2, 1, null, null)"});
 
     NoxQuadWireData w;
     w.setPoints(2, p);
@@ -97,7 +97,7 @@ TEST_F(WriteActionShapesTest, QuadMeshAndQuadWire)
     wg->copyData(w);
     auto* ws = new NoxQuadWire;
     ws->initShape(wg);
-    EXPECT_EQ(geometryOf(ws, plain), Lines{"quadWire 2:[(0 0 0) (1 0 0)] 3 4 5"});
+    EXPECT_EQ(geometryOf(ws, plain), Lines{"quadWire([0, 0, 0, 1, 0, 0], 3, 4, 5)"});
 }
 
 // Native: the stored points even when the transform was refused, the
@@ -113,10 +113,9 @@ TEST_F(WriteActionShapesTest, NativeFaceSetWithDomainsAndExtraData)
                              r.refuse({"setTransform"});
                          },
                          MatAff4f::translation({9, 9, 9})),
-              (Lines{"faceSetIndexedUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 3:[0 3 6] 6:[0 1 2 0 2 3] "
-                     "6:[0 1 1 0 1 1] 2:[(0 0) (1 1)] 0:null",
-                     "faceDomain 1:[1] 1", "symmetryCacheData 1 2 (0 0 1) (0 0 0.5) 1 0.01",
-                     "beginParamList 0 0 null 0 null", "endParamList"}));
+              (Lines{"faceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 3, 6], [0, 1, 2, 0, 2, 3], [0, 1, 1, 0, 1, 1], [0, 0, 1, 1], null)",
+                     "faceDomain([1], 1)", "symmetryCacheData(true, 2, [0, 0, 1], [0, 0, 0.5], true, 0.01)",
+                     "beginParamList(0, false, null, 0, null)", "endParamList()"}));
 }
 
 TEST_F(WriteActionShapesTest, NativeFaceSetWithoutFlaggedUVsOrDomains)
@@ -125,11 +124,10 @@ TEST_F(WriteActionShapesTest, NativeFaceSetWithoutFlaggedUVsOrDomains)
     static_cast<NoxFaceSetGeom*>(s->getGeometry())->getData().getUVWData().setUVFlag(false);
     NoxShape* t = triangleShape(u"T");
     EXPECT_EQ(geometryOf(s, native)[0],
-              "faceSetIndexedUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 3:[0 3 6] 6:[0 1 2 0 2 3] 0:null "
-              "0:null 0:null");
+              "faceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)");
     EXPECT_EQ(geometryOf(t, native),
-              (Lines{"faceSetIndexedUVs 3:[(0 0 0) (1 0 0) (0 1 0)] 0:null 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null",
-                     "beginParamList 0 0 null 0 null", "endParamList"}));
+              (Lines{"faceSetIndexedUVs([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)",
+                     "beginParamList(0, false, null, 0, null)", "endParamList()"}));
 }
 
 // The native record has no quad-set flag: loop starts go with it.
@@ -138,8 +136,7 @@ TEST_F(WriteActionShapesTest, NativeQuadSetCarriesItsLoopStarts)
     NoxShape* s = faceShape(u"Q", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {}, {0, 1, 2, 3, 3, 2, 1, 0});
     static_cast<NoxFaceSetGeom*>(s->getGeometry())->getData().setQuadSet(true);
     EXPECT_EQ(geometryOf(s, native)[0],
-              "faceSetIndexedUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 3:[0 4 8] 8:[0 1 2 3 3 2 1 0] 0:null "
-              "0:null 0:null");
+              "faceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 4, 8], [0, 1, 2, 3, 3, 2, 1, 0], null, null, null)");
 }
 
 // Not native: the plain face set (face loops spelled out, no UVs), then
@@ -149,18 +146,16 @@ TEST_F(WriteActionShapesTest, ExchangeFaceSetPlainForm)
     NoxShape* s = texturedSquare();
     NoxSymmetryServer::getSymmetryCacheData(s, 1)->init(true, 2, {0, 0, 1}, {0, 0, 0}, true, 0.01f);
     EXPECT_EQ(geometryOf(s, plain),
-              (Lines{"faceSet 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 3:[0 1 2] 3:[0 3 6] 6:[0 1 2 0 2 3] 0:null "
-                     "0:null 0:null",
-                     "faceDomain 1:[1] 1"}));
+              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2], [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
+                     "faceDomain([1], 1)"}));
 }
 
 TEST_F(WriteActionShapesTest, ExchangeFaceSetIndexedFormWhenAsked)
 {
     const auto withRoute = [](NoxWriteAction&, RecordingExporter& r) { r.useFaceSetWithUVs = true; };
     EXPECT_EQ(geometryOf(texturedSquare(), withRoute),
-              (Lines{"faceSetWithUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 2:[(0 0) (1 1)] 0:null 2:[-1 1] 2:[-1 0] "
-                     "2:[0 1] 3:[0 3 6] 6:[0 1 2 0 2 3] 6:[0 1 1 0 1 1] 0:null 0:null",
-                     "faceDomain 1:[1] 1"}));
+              (Lines{"faceSetWithUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 0, 1, 1], null, [-1, 1], [-1, 0], [0, 1], [0, 3, 6], [0, 1, 2, 0, 2, 3], [0, 1, 1, 0, 1, 1], null, null)",
+                     "faceDomain([1], 1)"}));
     // Refused: the plain form follows for the same shape.
     NoxSDK::resetGlobals();
     const auto refusing = [](NoxWriteAction&, RecordingExporter& r) {
@@ -169,8 +164,8 @@ TEST_F(WriteActionShapesTest, ExchangeFaceSetIndexedFormWhenAsked)
     };
     const Lines lines = geometryOf(texturedSquare(), refusing);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].substr(0, 15), "faceSetWithUVs ");
-    EXPECT_EQ(lines[1].substr(0, 8), "faceSet ");
+    EXPECT_EQ(lines[0].substr(0, 15), "faceSetWithUVs(");
+    EXPECT_EQ(lines[1].substr(0, 8), "faceSet(");
     // Face-set flag A off: no UVs in either form.
     NoxSDK::resetGlobals();
     const auto noUVs = [](NoxWriteAction& a, RecordingExporter& r) {
@@ -178,8 +173,7 @@ TEST_F(WriteActionShapesTest, ExchangeFaceSetIndexedFormWhenAsked)
         a.setExportFlags(false, false, false, true, 0, 3, 5, 1024, 1.0f);
     };
     EXPECT_EQ(geometryOf(texturedSquare(), noUVs)[0],
-              "faceSetWithUVs 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 0:null 0:null 2:[-1 1] 2:[-1 0] 2:[0 1] "
-              "3:[0 3 6] 6:[0 1 2 0 2 3] 0:null 0:null 0:null");
+              "faceSetWithUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, null, [-1, 1], [-1, 0], [0, 1], [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)");
 }
 
 // The node's material is the default of domains without one.
@@ -193,8 +187,7 @@ TEST_F(WriteActionShapesTest, IndexedFormDefaultsToTheNodesMaterial)
     e.rec.useFaceSetWithUVs = true;
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"faceSetWithUVs"}),
-              Lines{"faceSetWithUVs 3:[(0 0 0) (1 0 0) (0 1 0)] 0:null 0:null 1:[-1] 1:[1] 1:[0] 2:[0 3] 3:[0 1 2] "
-                    "0:null 0:null 0:null"});
+              Lines{"faceSetWithUVs([0, 0, 0, 1, 0, 0, 0, 1, 0], null, null, [-1], [1], [0], [0, 3], [0, 1, 2], null, null, null)"});
 }
 
 // Refused face sets fall back to triangles, one vertex per corner; under a
@@ -203,20 +196,19 @@ TEST_F(WriteActionShapesTest, TrianglesAndMirrors)
 {
     const auto refuseFaceSet = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"faceSet"}); };
     EXPECT_EQ(geometryOf(texturedSquare(), refuseFaceSet),
-              (Lines{"faceSet 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 3:[0 1 2] 3:[0 3 6] 6:[0 1 2 0 2 3] 0:null "
-                     "0:null 0:null",
-                     "triangles 4:[(0 0 0) (1 0 0) (1 1 0) (0 1 0)] 6:[0 1 2 0 2 3] 6:[0 1 2 3 4 5]"}));
+              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2], [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
+                     "triangles([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2, 0, 2, 3], [0, 1, 2, 3, 4, 5])"}));
 
     const MatAff4f mirror = MatAff4f::scaling({-1, 1, 1});
     const auto bake = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setTransform"}); };
     EXPECT_EQ(geometryOf(triangleShape(u"T"), bake, mirror),
-              Lines{"faceSet 3:[(0 0 0) (-1 0 0) (0 1 0)] 2:[0 1] 2:[0 3] 3:[2 1 0] 0:null 0:null 0:null"});
+              Lines{"faceSet([0, 0, 0, -1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [2, 1, 0], null, null, null)"});
     const auto bakeTriangles = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setTransform", "faceSet"}); };
     EXPECT_EQ(geometryOf(triangleShape(u"T"), bakeTriangles, mirror)[1],
-              "triangles 3:[(0 0 0) (-1 0 0) (0 1 0)] 3:[0 1 2] 3:[0 2 1]");
+              "triangles([0, 0, 0, -1, 0, 0, 0, 1, 0], [0, 1, 2], [0, 2, 1])");
     // Accepted transforms keep points and order as stored.
     EXPECT_EQ(geometryOf(triangleShape(u"T"), plain, mirror),
-              Lines{"faceSet 3:[(0 0 0) (1 0 0) (0 1 0)] 2:[0 1] 2:[0 3] 3:[0 1 2] 0:null 0:null 0:null"});
+              Lines{"faceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [0, 1, 2], null, null, null)"});
 }
 
 TEST_F(WriteActionShapesTest, ShapeWithoutKnownGeometryWritesNothing)

@@ -14,7 +14,7 @@ using namespace wa;
 
 namespace {
 
-const char* const kPl01 = "plSet 2:[(0 0 0) (1 0 0)] 2:[0 2] 1:[0]";
+const char* const kPl01 = "plSet([0, 0, 0, 1, 0, 0], [0, 2], [0])";
 
 class WriteActionTest : public ::testing::Test {
 protected:
@@ -38,15 +38,15 @@ TEST_F(WriteActionTest, EmptyRootStillWritesEverythingAroundTheTree)
     // No group record for the root, and a view of initialised values
     // although setView was never called.
     EXPECT_EQ(e.rec.text(), lines({
-                                "version 2 5",
-                                "info \"\" \"\" \"\"",
-                                "layerUnicode u\"Default\" 1 0",
-                                "view (0 0 10) (0 0 0) (0 1 0) 1 1",
-                                "setVisibility 1",
-                                "beginSubSelection 0",
-                                "endSubSelection",
-                                "setNumBuildErrors 0",
-                                "setNumBuildWarnings 0",
+                                "version(2, 5)",
+                                "info(\"\", \"\", \"\")",
+                                "layerUnicode(u\"Default\", true, false)",
+                                "view([0, 0, 10], [0, 0, 0], [0, 1, 0], 1, true)",
+                                "setVisibility(true)",
+                                "beginSubSelection(0)",
+                                "endSubSelection()",
+                                "setNumBuildErrors(0)",
+                                "setNumBuildWarnings(0)",
                             }));
 }
 
@@ -64,16 +64,16 @@ TEST_F(WriteActionTest, SettersReachTheirCallbacks)
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.getUnit(), KUnitServer::Meters);
     EXPECT_EQ(e.rec.text(), lines({
-                                "version 2 5",
-                                "info \"a\" \"b\" \"c\"",
-                                "layerUnicode u\"Default\" 1 0",
-                                "view (1 2 3) (4 5 6) (0 0 1) 2.5 0",
-                                "setVisibility 1",
-                                "beginSubSelection 2",
-                                "endSubSelection",
-                                "gridTextures 1 1 0 1 \"x\" \"gr?n\" \"\"",
-                                "setNumBuildErrors 0",
-                                "setNumBuildWarnings 0",
+                                "version(2, 5)",
+                                "info(\"a\", \"b\", \"c\")",
+                                "layerUnicode(u\"Default\", true, false)",
+                                "view([1, 2, 3], [4, 5, 6], [0, 0, 1], 2.5, false)",
+                                "setVisibility(true)",
+                                "beginSubSelection(2)",
+                                "endSubSelection()",
+                                "gridTextures(true, true, false, true, \"x\", \"gr?n\", \"\")",
+                                "setNumBuildErrors(0)",
+                                "setNumBuildWarnings(0)",
                             }));
 }
 
@@ -118,9 +118,9 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), a, kUp5);
          },
          noSetup,
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLayer 0", "linkID -1", kPl01,
-                "endShape", "beginInstanceUnicode u\"A\"", "setVisibility 1", "instanceIndex 1",
-                "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 0 5 1]", "setLayer 0", "linkID -1", "endInstance"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()", "beginInstanceUnicode(u\"A\")", "setVisibility(true)", "instanceIndex(1)",
+                "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1])", "setLayer(0)", "linkID(-1)", "endInstance()"})},
         {"RefusedInstanceWritesTheNodeAgainWithItsOwnIndex",
          [](NoxSceneGraph& s) {
              NoxShape* a = polyShape(u"A");
@@ -128,10 +128,10 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), a, kUp5);
          },
          [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"beginInstanceUnicode", "beginInstance"}); },
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLayer 0", "linkID -1", kPl01,
-                "endShape", "beginInstanceUnicode u\"A\"", "beginInstance \"A\"", "beginShapeUnicode 1 u\"A\"",
-                "instanceIndex 2", "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 0 5 1]", "setLayer 0", "linkID -1",
-                kPl01, "endShape"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()", "beginInstanceUnicode(u\"A\")", "beginInstance(\"A\")", "beginShapeUnicode(true, u\"A\")",
+                "instanceIndex(2)", "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1])", "setLayer(0)", "linkID(-1)",
+                kPl01, "endShape()"})},
         {"GroupInstanceSendsAttributesBeforeVisibility",
          [](NoxSceneGraph& s) {
              NoxGroup* g = group(u"G");
@@ -140,10 +140,10 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), g)->setVisible(false);
          },
          noSetup,
-         lines({"setVisibility 1", "beginGroupUnicode 1 u\"G\"", "instanceIndex 1", "setLayer 0", "linkID -1",
-                "setVisibility 1", "beginShapeUnicode 1 u\"S\"", "instanceIndex 2", "setLayer 0", "linkID -1",
-                kPl01, "endShape", "endGroup", "beginInstanceUnicode u\"G\"", "instanceIndex 1", "setLayer 0",
-                "linkID -1", "setVisibility 0", "endInstance"})},
+         lines({"setVisibility(true)", "beginGroupUnicode(1, u\"G\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)",
+                "setVisibility(true)", "beginShapeUnicode(true, u\"S\")", "instanceIndex(2)", "setLayer(0)", "linkID(-1)",
+                kPl01, "endShape()", "endGroup()", "beginInstanceUnicode(u\"G\")", "instanceIndex(1)", "setLayer(0)",
+                "linkID(-1)", "setVisibility(false)", "endInstance()"})},
         {"RefusingExporterGets8BitNamesAndBakedPoints",
          [](NoxSceneGraph& s) {
              NoxGroup* g = group(u"G\u00E9");
@@ -155,13 +155,13 @@ std::vector<TreeCase> treeCases()
              r.refuse({"beginGroupUnicode", "beginShapeUnicode", "setTransform"});
          },
          // A link without transform under a refused one keeps baking.
-         lines({"setVisibility 1", "beginGroupUnicode 2 u\"G\\u00E9\"", "beginGroup 2 \"G?\"", "instanceIndex 1",
-                "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 10 0 0 1]", "setLayer 0", "linkID -1", "setVisibility 1",
-                "beginShapeUnicode 1 u\"S\\u00E9\"", "beginShape 1 \"S?\"", "instanceIndex 2",
-                "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 5 0 1]", "setLayer 0", "linkID -1",
-                "plSet 2:[(11 5 0) (12 5 0)] 2:[0 2] 1:[0]", "endShape", "beginShapeUnicode 1 u\"T\"",
-                "beginShape 1 \"T\"", "instanceIndex 3", "setLayer 0", "linkID -1",
-                "plSet 2:[(10 0 0) (11 0 0)] 2:[0 2] 1:[0]", "endShape", "endGroup"})},
+         lines({"setVisibility(true)", "beginGroupUnicode(2, u\"G\\u00E9\")", "beginGroup(2, \"G?\")", "instanceIndex(1)",
+                "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1])", "setLayer(0)", "linkID(-1)", "setVisibility(true)",
+                "beginShapeUnicode(true, u\"S\\u00E9\")", "beginShape(true, \"S?\")", "instanceIndex(2)",
+                "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1])", "setLayer(0)", "linkID(-1)",
+                "plSet([11, 5, 0, 12, 5, 0], [0, 2], [0])", "endShape()", "beginShapeUnicode(true, u\"T\")",
+                "beginShape(true, \"T\")", "instanceIndex(3)", "setLayer(0)", "linkID(-1)",
+                "plSet([10, 0, 0, 11, 0, 0], [0, 2], [0])", "endShape()", "endGroup()"})},
         {"HiddenGroupThatCannotBeHiddenLosesItsChildren",
          [](NoxSceneGraph& s) {
              NoxGroup* g = group(u"G");
@@ -169,8 +169,8 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), g)->setVisible(false);
          },
          [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setVisibility"}); },
-         lines({"setVisibility 1", "beginGroupUnicode 1 u\"G\"", "instanceIndex 1", "setLayer 0", "linkID -1",
-                "setVisibility 0", "endGroup"})},
+         lines({"setVisibility(true)", "beginGroupUnicode(1, u\"G\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)",
+                "setVisibility(false)", "endGroup()"})},
         {"HiddenGroupAndHiddenShapeWhenHidingIsAccepted",
          [](NoxSceneGraph& s) {
              NoxGroup* g = group(u"G");
@@ -178,9 +178,9 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), g)->setVisible(false);
          },
          noSetup,
-         lines({"setVisibility 1", "beginGroupUnicode 1 u\"G\"", "instanceIndex 1", "setLayer 0", "linkID -1",
-                "setVisibility 0", "beginShapeUnicode 0 u\"S\"", "instanceIndex 2", "setLayer 0", "linkID -1", kPl01,
-                "endShape", "endGroup"})},
+         lines({"setVisibility(true)", "beginGroupUnicode(1, u\"G\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)",
+                "setVisibility(false)", "beginShapeUnicode(false, u\"S\")", "instanceIndex(2)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()", "endGroup()"})},
         // The export matrix (a scale by 2) goes to every node directly under
         // the root, groups included, after the node's own transform; nodes
         // inside a group keep theirs.
@@ -192,12 +192,12 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), g);
          },
          [](NoxWriteAction& a, RecordingExporter&) { a.setExportMatrix(MatAff4f::scaling({2, 2, 2})); },
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1",
-                "setTransform [2 0 0 0 0 2 0 0 0 0 2 0 2 0 0 1]", "setLayer 0", "linkID -1", kPl01, "endShape",
-                "beginGroupUnicode 1 u\"G\"", "instanceIndex 2", "setTransform [2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1]",
-                "setLayer 0", "linkID -1", "setVisibility 1", "beginShapeUnicode 1 u\"B\"", "instanceIndex 3",
-                "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 1 0 1]", "setLayer 0", "linkID -1", kPl01, "endShape",
-                "endGroup"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)",
+                "setTransform([2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 0, 0, 1])", "setLayer(0)", "linkID(-1)", kPl01, "endShape()",
+                "beginGroupUnicode(1, u\"G\")", "instanceIndex(2)", "setTransform([2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1])",
+                "setLayer(0)", "linkID(-1)", "setVisibility(true)", "beginShapeUnicode(true, u\"B\")", "instanceIndex(3)",
+                "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1])", "setLayer(0)", "linkID(-1)", kPl01, "endShape()",
+                "endGroup()"})},
         {"ExportMatrixBakedAtEveryDepthWhenTransformsAreRefused",
          [](NoxSceneGraph& s) {
              link(s.getRoot(), polyShape(u"A"), MatAff4f::translation({1, 0, 0}));
@@ -209,13 +209,13 @@ std::vector<TreeCase> treeCases()
              a.setExportMatrix(MatAff4f::scaling({2, 2, 2}));
              r.refuse({"setTransform"});
          },
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1",
-                "setTransform [2 0 0 0 0 2 0 0 0 0 2 0 2 0 0 1]", "setLayer 0", "linkID -1",
-                "plSet 2:[(2 0 0) (4 0 0)] 2:[0 2] 1:[0]", "endShape", "beginGroupUnicode 1 u\"G\"",
-                "instanceIndex 2", "setTransform [2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1]", "setLayer 0", "linkID -1",
-                "setVisibility 1", "beginShapeUnicode 1 u\"B\"", "instanceIndex 3",
-                "setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 1 0 1]", "setLayer 0", "linkID -1",
-                "plSet 2:[(0 2 0) (2 2 0)] 2:[0 2] 1:[0]", "endShape", "endGroup"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)",
+                "setTransform([2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 0, 0, 1])", "setLayer(0)", "linkID(-1)",
+                "plSet([2, 0, 0, 4, 0, 0], [0, 2], [0])", "endShape()", "beginGroupUnicode(1, u\"G\")",
+                "instanceIndex(2)", "setTransform([2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1])", "setLayer(0)", "linkID(-1)",
+                "setVisibility(true)", "beginShapeUnicode(true, u\"B\")", "instanceIndex(3)",
+                "setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1])", "setLayer(0)", "linkID(-1)",
+                "plSet([0, 2, 0, 2, 2, 0], [0, 2], [0])", "endShape()", "endGroup()"})},
         {"LayersOutsideTheTableLockAndMaterial",
          [](NoxSceneGraph& s) {
              s.getLayerManager().add();
@@ -231,10 +231,10 @@ std::vector<TreeCase> treeCases()
          },
          noSetup,
          // setLocked(false) is never sent.
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLocked 1", "setLayer 1",
-                "linkID 7", kPl01, "endShape", "beginShapeUnicode 1 u\"B\"", "instanceIndex 2", "setLayer -1",
-                "materialId 1", "linkID -1", kPl01, "endShape", "beginShapeUnicode 1 u\"C\"", "instanceIndex 3",
-                "setLayer -1", "linkID -1", kPl01, "endShape"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)", "setLocked(true)", "setLayer(1)",
+                "linkID(7)", kPl01, "endShape()", "beginShapeUnicode(true, u\"B\")", "instanceIndex(2)", "setLayer(-1)",
+                "materialId(1)", "linkID(-1)", kPl01, "endShape()", "beginShapeUnicode(true, u\"C\")", "instanceIndex(3)",
+                "setLayer(-1)", "linkID(-1)", kPl01, "endShape()"})},
         // Only unselected children of the root are skipped: B is selected but
         // lies under the unselected G; everything under the selected H goes.
         {"OnlySelectedSkipsUnselectedChildrenOfTheRoot",
@@ -261,10 +261,10 @@ std::vector<TreeCase> treeCases()
              a.exportOnlySelectedObject(true);
              r.quiet({"selection"});
          },
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLayer 0", "linkID -1", kPl01,
-                "endShape", "beginGroupUnicode 1 u\"H\"", "instanceIndex 2", "setLayer 0", "linkID -1",
-                "setVisibility 1", "beginShapeUnicode 1 u\"C\"", "instanceIndex 3", "setLayer 0", "linkID -1", kPl01,
-                "endShape", "endGroup"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()", "beginGroupUnicode(1, u\"H\")", "instanceIndex(2)", "setLayer(0)", "linkID(-1)",
+                "setVisibility(true)", "beginShapeUnicode(true, u\"C\")", "instanceIndex(3)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()", "endGroup()"})},
         {"BuildErrorsKeepTheShapeRecordButNoGeometry",
          [](NoxSceneGraph& s) {
              NoxShape* a = polyShape(u"A");
@@ -275,9 +275,9 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), b);
          },
          noSetup,
-         lines({"setVisibility 1", "beginShapeUnicode 1 u\"A\"", "instanceIndex 1", "setLayer 0", "linkID -1",
-                "endShape", "beginShapeUnicode 1 u\"B\"", "instanceIndex 2", "setLayer 0", "linkID -1", kPl01,
-                "endShape"})},
+         lines({"setVisibility(true)", "beginShapeUnicode(true, u\"A\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)",
+                "endShape()", "beginShapeUnicode(true, u\"B\")", "instanceIndex(2)", "setLayer(0)", "linkID(-1)", kPl01,
+                "endShape()"})},
         // The text record comes before the group of its letters.
         {"TextGroupSendsItsRecordFirst",
          [](NoxSceneGraph& s) {
@@ -286,9 +286,9 @@ std::vector<TreeCase> treeCases()
              link(s.getRoot(), t);
          },
          noSetup,
-         lines({"setVisibility 1", "textUnicode u\"\" u\"\" 0 0 0 \"\" 1 0 \"\" (0 0 0) 0",
-                "beginGroupUnicode 0 u\"Hello\"", "instanceIndex 1", "setLayer 0", "linkID -1", "setVisibility 1",
-                "endGroup"})},
+         lines({"setVisibility(true)", "textUnicode(u\"\", u\"\", false, false, false, \"\", 1, 0, \"\", [0, 0, 0], 0)",
+                "beginGroupUnicode(0, u\"Hello\")", "instanceIndex(1)", "setLayer(0)", "linkID(-1)", "setVisibility(true)",
+                "endGroup()"})},
     };
 }
 
@@ -327,7 +327,7 @@ TEST_F(WriteActionTest, BuildErrorsAreCountedAndSignalled)
     e.rec.refuse({"beginInstanceUnicode", "beginInstance"});
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"setNumBuildErrors", "setNumBuildWarnings"}),
-              (std::vector<std::string>{"setNumBuildErrors 2", "setNumBuildWarnings 1"}));
+              (std::vector<std::string>{"setNumBuildErrors(2)", "setNumBuildWarnings(1)"}));
     ASSERT_EQ(NoxSdkSignalManager::getSignals().size(), 1u);
     EXPECT_EQ(NoxSdkSignalManager::getSignals()[0], NoxSDK::getRSTxt("read-build-errors"));
 
@@ -336,7 +336,7 @@ TEST_F(WriteActionTest, BuildErrorsAreCountedAndSignalled)
     a->setNumBuildErrors(0);
     e.rec.clear();
     EXPECT_TRUE(e.run());
-    EXPECT_EQ(e.rec.linesOf({"setNumBuildErrors"}), (std::vector<std::string>{"setNumBuildErrors 0"}));
+    EXPECT_EQ(e.rec.linesOf({"setNumBuildErrors"}), (std::vector<std::string>{"setNumBuildErrors(0)"}));
     EXPECT_TRUE(NoxSdkSignalManager::getSignals().empty());
 }
 
@@ -377,11 +377,11 @@ TEST_F(WriteActionTest, InstanceIndicesDoNotWrapPast16Bits)
     const auto idx = e.rec.linesOf({"instanceIndex", "beginInstanceUnicode"});
     ASSERT_EQ(idx.size(), std::size_t(n + 1 + 2 + 2));
     // G is 1, its shapes 2 to 40001.
-    EXPECT_EQ(idx[std::size_t(n)], "instanceIndex 40001");
-    EXPECT_EQ(idx[std::size_t(n) + 1], "beginInstanceUnicode u\"\"");
-    EXPECT_EQ(idx[std::size_t(n) + 2], "instanceIndex 40001");
-    EXPECT_EQ(idx[std::size_t(n) + 3], "beginInstanceUnicode u\"G\"");
-    EXPECT_EQ(idx[std::size_t(n) + 4], "instanceIndex 1");
+    EXPECT_EQ(idx[std::size_t(n)], "instanceIndex(40001)");
+    EXPECT_EQ(idx[std::size_t(n) + 1], "beginInstanceUnicode(u\"\")");
+    EXPECT_EQ(idx[std::size_t(n) + 2], "instanceIndex(40001)");
+    EXPECT_EQ(idx[std::size_t(n) + 3], "beginInstanceUnicode(u\"G\")");
+    EXPECT_EQ(idx[std::size_t(n) + 4], "instanceIndex(1)");
 }
 
 // The traversal keeps its marks to itself: the host's node tags are left
@@ -399,7 +399,7 @@ TEST_F(WriteActionTest, MarksAreTheTraversalsOwn)
     e.rec.clear();
     EXPECT_TRUE(e.run());
     EXPECT_EQ(e.rec.linesOf({"instanceIndex"}), first);
-    EXPECT_EQ(first, std::vector<std::string>{"instanceIndex 1"});
+    EXPECT_EQ(first, std::vector<std::string>{"instanceIndex(1)"});
 }
 
 TEST_F(WriteActionTest, ProgressCountsShapesAndStepsPerNode)
@@ -463,7 +463,7 @@ TEST_F(WriteActionTest, CopyKeepsExporterAndOptions)
     PyxString path("p");
     EXPECT_TRUE(copy.apply(path));
     EXPECT_EQ(e.rec.linesOf({"setTransform"}),
-              std::vector<std::string>{"setTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 1]"});
+              std::vector<std::string>{"setTransform([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1])"});
 }
 
 } // namespace

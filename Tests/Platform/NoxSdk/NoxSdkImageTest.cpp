@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -31,6 +34,45 @@ Decoded readPng(const std::filesystem::path& p)
     d.width = int(image.width);
     d.height = int(image.height);
     png_image_free(&image);
+    return d;
+}
+
+// Every pixel of a JPEG file as grey or RGB bytes; not ok for a file libjpeg
+// rejects (its default error handler would exit, so only files we expect
+// to be sound are read).
+struct DecodedJpeg {
+    bool ok = false;
+    int width = 0, height = 0, components = 0;
+    std::vector<unsigned char> pixels;
+};
+
+DecodedJpeg readJpeg(const std::filesystem::path& p)
+{
+    DecodedJpeg d;
+    std::FILE* f = std::fopen(p.string().c_str(), "rb");
+    if (!f)
+        return d;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+        jpeg_start_decompress(&info);
+        d.width = int(info.output_width);
+        d.height = int(info.output_height);
+        d.components = info.output_components;
+        d.pixels.resize(std::size_t(d.width) * std::size_t(d.height) * std::size_t(d.components));
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = d.pixels.data() + std::size_t(info.output_scanline) * std::size_t(d.width) *
+                                                 std::size_t(d.components);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        d.ok = true;
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
     return d;
 }
 
@@ -76,6 +118,38 @@ TEST_F(SdkImage, WritesEveryPackingAndFlips)
     }
 }
 
+// JPEG is lossy: flat 8 × 8 blocks of one value each come back within a few
+// levels. The top half is dark, the bottom half light; flipped, the other
+// way round. Alpha bytes are dropped.
+TEST_F(SdkImage, WritesJpegForEveryPackingAndFlips)
+{
+    const auto dir = noxtest::tempDir();
+    const int w = 16, h = 16;
+    for (int packing = 1; packing <= 4; ++packing) {
+        std::vector<unsigned char> px(std::size_t(w * h * packing));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < packing; ++c)
+                    px[std::size_t((y * w + x) * packing + c)] =
+                        (packing % 2 == 0 && c == packing - 1) ? 77 : (y < h / 2 ? 40 : 200);
+        for (bool flip : {false, true})
+            for (const char* ext : {".jpg", ".JPEG"}) {
+                const auto file = dir / ("j" + std::to_string(packing) + (flip ? "f" : "") + ext);
+                writer.setPixels(px.data(), w, h, 0);
+                writer.setPacking(packing);
+                ASSERT_TRUE(writer.saveFile(KString::fromUtf8(file.string()), flip, NoxSdkImage::TypeByName));
+                const DecodedJpeg d = readJpeg(file);
+                ASSERT_TRUE(d.ok) << file;
+                EXPECT_EQ(d.width, w);
+                EXPECT_EQ(d.height, h);
+                EXPECT_EQ(d.components, packing <= 2 ? 1 : 3);
+                const int top = d.pixels.front(), bottom = d.pixels.back();
+                EXPECT_NEAR(top, flip ? 200 : 40, 4) << file;
+                EXPECT_NEAR(bottom, flip ? 40 : 200, 4) << file;
+            }
+    }
+}
+
 TEST_F(SdkImage, RowPaddingIsSkipped)
 {
     const auto file = noxtest::tempDir() / "padded.png";
@@ -99,7 +173,8 @@ TEST_F(SdkImage, RefusesWhatItCannotWrite)
         bool withPixels;
     };
     const Row rows[] = {
-        {"a.jpg", NoxSdkImage::TypeJPEG, 1, true},  {"a.tif", NoxSdkImage::TypeByName, 1, true},
+        {"a.jpg", NoxSdkImage::TypeJPEG, 5, true},  {"a.tif", NoxSdkImage::TypeByName, 1, true},
+        {"a.jpg", NoxSdkImage::TypeTIFF, 1, true},  {"f.jpeg", NoxSdkImage::TypeJPEG, 1, false},
         {"b.png", NoxSdkImage::TypePNG, 5, true},   {"c.png", NoxSdkImage::TypePNG, 0, true},
         {"d.png", NoxSdkImage::TypePNG, 1, false},  {"no/such/dir/e.png", NoxSdkImage::TypePNG, 1, true},
     };
