@@ -1,11 +1,15 @@
-// Native export speed: generates a scene of face sets (grids of quads, UVs
-// per corner) of at least the given size, exports it with the traversal and
-// the reduced native writer into the temporary folder, binary, and compares
-// the rate with writing the same bytes with fwrite into a new file (warm
-// cache, both closed but not synced). Rounds alternate the two; the best
-// time of each gives the rates and their ratio, whose target is at least 0.5.
+// Export speed: generates a scene of face sets (grids of quads, UVs per
+// corner) of at least the given size, exports it with the traversal into the
+// temporary folder with the reduced native writer, binary and clear text,
+// and as ASCII STL and OBJ, and compares each rate with writing the same
+// bytes with fwrite into a new file (warm cache, both closed but not synced).
+// Rounds alternate the two; the best time of each gives the rates and their
+// ratio. Targets: binary native at least 0.5 of fwrite, text at least
+// 300 MB/s.
 //
 //   NativeExportBench [megabytes=120] [folder]
+#include "export/obj/NoxToObjTranslator.h"
+#include "export/stl/NoxToSTLTranslator.h"
 #include "native_export/NoxToNoxTranslator.h"
 #include "native_export/NoxWriteAction.h"
 
@@ -19,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,13 +68,66 @@ double seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+struct Rates {
+    std::uintmax_t bytes = 0;
+    double exportTime = 1e30, writeTime = 1e30;
+};
+
+// The best of a few rounds of exporting the scene with a new writer, and of
+// fwrite writing the bytes it wrote.
+bool measure(NoxSceneGraph& scene, const std::function<std::unique_ptr<NoxToGenericTranslator>()>& make,
+             bool clearText, const std::string& out, const std::string& copy, int rounds, Rates& r)
+{
+    for (int round = 0; round < rounds; ++round) {
+        std::filesystem::remove(out);
+        std::filesystem::remove(copy);
+        std::unique_ptr<NoxToGenericTranslator> writer = make();
+        auto t0 = std::chrono::steady_clock::now();
+        if (!writer->openFile(out.c_str(), nullptr, nullptr, "wb", clearText)) {
+            std::fprintf(stderr, "cannot write %s\n", out.c_str());
+            return false;
+        }
+        NoxWriteAction action;
+        action.setSceneGraph(&scene);
+        action.setTranslator(writer.get());
+        PyxString base(out);
+        const bool ok = action.apply(base) && writer->finishFile();
+        r.exportTime = std::min(r.exportTime, seconds(t0));
+        if (!ok) {
+            std::fprintf(stderr, "export failed: %s", writer->getErrorMessage() ? writer->getErrorMessage() : "?\n");
+            return false;
+        }
+        r.bytes = std::filesystem::file_size(out);
+
+        std::vector<char> data(r.bytes);
+        std::FILE* in = std::fopen(out.c_str(), "rb");
+        const bool readOk = in && std::fread(data.data(), 1, data.size(), in) == data.size();
+        if (in)
+            std::fclose(in);
+        if (!readOk)
+            return false;
+        t0 = std::chrono::steady_clock::now();
+        std::FILE* f = std::fopen(copy.c_str(), "wb");
+        if (!f)
+            return false;
+        const std::size_t chunk = 1 << 20;
+        for (std::size_t at = 0; at < data.size(); at += chunk)
+            std::fwrite(data.data() + at, 1, std::min(chunk, data.size() - at), f);
+        std::fclose(f);
+        r.writeTime = std::min(r.writeTime, seconds(t0));
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(copy);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 120.0;
     const std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
-    const std::string out = (dir / "NativeExportBench.nox").string();
+    const std::string out = (dir / "NativeExportBench.out").string();
     const std::string copy = (dir / "NativeExportBench.fwrite").string();
 
     // One 512 × 512 grid writes about 9 MB: points, and per quad its loop
@@ -81,54 +140,34 @@ int main(int argc, char** argv)
     for (int s = 0; s < shapes; ++s)
         scene.getRoot()->addChild(grid(n, float(s)), MatAff4f::translation({0, 0, float(s)}));
 
-    double exportTime = 1e30;
-    double writeTime = 1e30;
-    std::uintmax_t bytes = 0;
-    for (int round = 0; round < 7; ++round) {
-        std::filesystem::remove(out);
-        std::filesystem::remove(copy);
-        NoxToNoxTranslator writer;
-        auto t0 = std::chrono::steady_clock::now();
-        if (!writer.openFile(out.c_str(), nullptr, nullptr, "wb", false)) {
-            std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    struct Kind {
+        const char* name;
+        bool clearText;
+        double target; // ratio to fwrite, or MB/s when above 1
+        std::function<std::unique_ptr<NoxToGenericTranslator>()> make;
+    };
+    const Kind kinds[] = {
+        {"native, binary", false, 0.5, [] { return std::make_unique<NoxToNoxTranslator>(); }},
+        {"native, clear text", true, 300, [] { return std::make_unique<NoxToNoxTranslator>(); }},
+        {"STL, ASCII", true, 300, [] { return std::make_unique<NoxToSTLTranslator>(); }},
+        {"OBJ", false, 300, [] { return std::make_unique<NoxToObjTranslator>(); }},
+    };
+    std::printf("%d face sets of %d x %d points\n", shapes, n, n);
+    std::printf("%-20s %9s %9s %10s %12s %7s  %s\n", "writer", "MB", "ours s", "ours MB/s", "fwrite MB/s", "ratio",
+                "target");
+    for (const Kind& k : kinds) {
+        Rates r;
+        if (!measure(scene, k.make, k.clearText, out, copy, k.clearText || k.target > 1 ? 3 : 7, r))
             return 1;
-        }
-        NoxWriteAction action;
-        action.setSceneGraph(&scene);
-        action.setTranslator(&writer);
-        PyxString base(out);
-        const bool ok = action.apply(base) && writer.finishFile();
-        exportTime = std::min(exportTime, seconds(t0));
-        if (!ok) {
-            std::fprintf(stderr, "export failed: %s", writer.getErrorMessage() ? writer.getErrorMessage() : "?\n");
-            return 1;
-        }
-        bytes = std::filesystem::file_size(out);
-
-        std::vector<char> data(bytes);
-        std::FILE* in = std::fopen(out.c_str(), "rb");
-        const bool readOk = in && std::fread(data.data(), 1, data.size(), in) == data.size();
-        if (in)
-            std::fclose(in);
-        if (!readOk)
-            return 1;
-        t0 = std::chrono::steady_clock::now();
-        std::FILE* f = std::fopen(copy.c_str(), "wb");
-        if (!f)
-            return 1;
-        const std::size_t chunk = 1 << 20;
-        for (std::size_t at = 0; at < data.size(); at += chunk)
-            std::fwrite(data.data() + at, 1, std::min(chunk, data.size() - at), f);
-        std::fclose(f);
-        writeTime = std::min(writeTime, seconds(t0));
+        const double mb = double(r.bytes) / 1e6;
+        const double rate = mb / r.exportTime, floor = mb / r.writeTime;
+        char target[32];
+        if (k.target > 1)
+            std::snprintf(target, sizeof target, ">= %.0f MB/s", k.target);
+        else
+            std::snprintf(target, sizeof target, "ratio >= %.2f", k.target);
+        std::printf("%-20s %9.1f %9.3f %10.0f %12.0f %7.2f  %s\n", k.name, mb, r.exportTime, rate, floor, rate / floor,
+                    target);
     }
-    std::filesystem::remove(out);
-    std::filesystem::remove(copy);
-
-    const double mb = double(bytes) / 1e6;
-    const double exportRate = mb / exportTime, writeRate = mb / writeTime;
-    std::printf("native export: %d face sets, %.1f MB in %.3f s: %.0f MB/s\n", shapes, mb, exportTime, exportRate);
-    std::printf("fwrite of the same bytes: %.3f s: %.0f MB/s\n", writeTime, writeRate);
-    std::printf("ratio %.2f (target at least 0.50)\n", exportRate / writeRate);
     return 0;
 }

@@ -14,9 +14,12 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "SceneCheck.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +289,17 @@ TEST_P(HistoryScenes, EveryDamagedVariantBuildsASoundScene)
         const std::string tree = readTree(std::string(v.bytes));
         ASSERT_EQ(tree.rfind("scene check: ", 0), std::string::npos) << v.what << ": " << tree;
     }, options);
+}
+
+// NOX_WRITE_FUZZ_CORPUS=1 adds each fixture to the native fuzz seeds.
+TEST_P(HistoryScenes, SeedsTheFuzzCorpus)
+{
+    if (!std::getenv("NOX_WRITE_FUZZ_CORPUS"))
+        GTEST_SKIP() << "NOX_WRITE_FUZZ_CORPUS not set";
+    const auto dir = std::filesystem::path(NOX_SOURCE_DIR) / "Fuzz" / "corpus" / "native";
+    for (bool clear : {false, true})
+        noxtest::writeFileBytes(dir / (std::string("seed-History") + GetParam().name + (clear ? "-text" : "-binary")),
+                                build(GetParam().body, clear));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, HistoryScenes, testing::ValuesIn(kCases),

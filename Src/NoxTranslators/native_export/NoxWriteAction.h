@@ -29,6 +29,7 @@
 #include "PyxString.h"
 #include "Vector3f.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -159,13 +160,22 @@ protected:
 
     int getCurrentMaterialId() const { return m_currentMaterialId; }
 
-    // The bake of a displacement map into image (width × height texels of
-    // the host's packing code, 4: two bytes a texel, 5: one), measured at
-    // level3 against the shape collapsed and subdivided to level3 - level1;
-    // amplitude receives the largest distance. Not built yet: false, and
-    // errorCode 0.
+    // The bake of a displacement map into image (width × height texels,
+    // packing 4: 16 bits a texel, 5: 8 bits), measured at level3 against the
+    // shape at level1 subdivided on to level3; amplitude receives the
+    // largest distance. False for an object that is no Catmull-Clark shape
+    // with displacements and a face-set control, and with errorCode 1 when
+    // the measured face set has no UVs.
     bool computeBumpFromDisp(NoxNodePath* object, int level1, int level2, int level3, NoxImage& image,
                              float& amplitude, int width, int height, int packing, int& errorCode);
+    // Clamps the levels to the shape's deepest level M: level3 -1 becomes M,
+    // level1 within [0, M], level2 at least 0 and level1 + level2 at most M,
+    // level3 within [level1 + level2, M]. False for an object that is no
+    // Catmull-Clark shape.
+    bool checkAndUpdateBumpFromDispLevels(NoxNodePath* object, int& level1, int& level2, int& level3);
+    // One pass of border filling: every texel that is not covered and has a
+    // covered neighbour (of four) takes their mean and becomes covered.
+    static void AddSmoothFringe(std::uint16_t* texels, std::uint8_t* covered, int width, int height);
 
     // The header view of a tessellation driver; its arrays point into it.
     static IlvoTessHeader tessHeaderOf(const NoxTessDriver& driver);
@@ -219,10 +229,10 @@ private:
     bool m_faceSetFlagA = true;
     bool m_faceSetFlagB = true;
     bool m_exportOnlySelected = false;
-    [[maybe_unused]] bool m_exportDisplacement = false;
-    [[maybe_unused]] int m_displacementLevels[3] = {0, 3, 5};
-    [[maybe_unused]] int m_displacementMapSize = 1024;
-    [[maybe_unused]] float m_displacementValue = 1.0f;
+    bool m_exportDisplacement = false;
+    int m_displacementLevels[3] = {0, 3, 5};
+    int m_displacementMapSize = 1024;
+    float m_displacementValue = 1.0f;
     bool m_cleanPoints = false;
     bool m_cleanUVs = false;
     bool m_cleanNormals = false;

@@ -95,9 +95,10 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
     for (int f = 0; f < faces; ++f)
         m_faceEdgeStarts[std::size_t(f) + 1] += m_faceEdgeStarts[std::size_t(f)];
 
-    // Ascending edge order in linear time: a counting sort by first point,
-    // then each first point's few half-edges by second point (both stable,
-    // so the faces of an edge stay in face order).
+    // Ascending edge order in linear time: a counting sort by first point
+    // that moves each half-edge's second point, face and number along, then
+    // each first point's few half-edges by second point (both stable, so the
+    // faces of an edge stay in face order).
     const std::size_t n = half.size();
     std::vector<int>& bucketStart = m_bucketStart;
     bucketStart.assign(std::size_t(points) + 1, 0);
@@ -105,15 +106,15 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
         ++bucketStart[std::size_t(e.v0) + 1];
     for (int i = 0; i < points; ++i)
         bucketStart[std::size_t(i) + 1] += bucketStart[std::size_t(i)];
-    std::vector<int>& order = m_order;
-    order.resize(n);
+    std::vector<SortedHalfEdge>& sorted = m_sorted;
+    sorted.resize(n);
     m_at.assign(bucketStart.begin(), bucketStart.end() - 1);
     for (std::size_t h = 0; h < n; ++h)
-        order[std::size_t(m_at[std::size_t(half[h].v0)]++)] = int(h);
-    auto bySecond = [&](int a, int b) { return half[std::size_t(a)].v1 < half[std::size_t(b)].v1; };
+        sorted[std::size_t(m_at[std::size_t(half[h].v0)]++)] = {half[h].v1, side[h], int(h)};
+    auto bySecond = [](const SortedHalfEdge& a, const SortedHalfEdge& b) { return a.second < b.second; };
     for (int i = 0; i < points; ++i) {
-        const auto first = order.begin() + bucketStart[std::size_t(i)];
-        const auto last = order.begin() + bucketStart[std::size_t(i) + 1];
+        const auto first = sorted.begin() + bucketStart[std::size_t(i)];
+        const auto last = sorted.begin() + bucketStart[std::size_t(i) + 1];
         if (last - first < 2)
             continue;
         if (last - first <= 16) {
@@ -126,16 +127,21 @@ bool NoxFaceSetTopologyCacheData::build_E_F2E_E2F(const NoxFaceSetData& faceSet)
     }
 
     m_faceEdges.assign(n, 0);
-    m_edgeFaces.reserve(n);
+    m_edgeFaces.resize(n);
     m_edgeFaceStarts.reserve(n / 2 + 2);
-    for (std::size_t k = 0; k < n; ++k) {
-        const int h = order[k];
-        if (m_edges.empty() || !(m_edges.back() == half[std::size_t(h)])) {
-            m_edges.add(half[std::size_t(h)]);
-            m_edgeFaceStarts.add(int(k));
+    m_edges.reserve(n / 2 + 2);
+    for (int i = 0; i < points; ++i) {
+        int previous = -1;
+        for (int k = bucketStart[std::size_t(i)]; k < bucketStart[std::size_t(i) + 1]; ++k) {
+            const SortedHalfEdge& e = sorted[std::size_t(k)];
+            if (e.second != previous) {
+                m_edges.add({i, e.second});
+                m_edgeFaceStarts.add(k);
+                previous = e.second;
+            }
+            m_faceEdges[std::size_t(e.half)] = m_edges.getSize() - 1;
+            m_edgeFaces[std::size_t(k)] = e.side;
         }
-        m_faceEdges[std::size_t(h)] = m_edges.getSize() - 1;
-        m_edgeFaces.add(side[std::size_t(h)]);
     }
     m_edgeFaceStarts.add(int(n));
     return true;

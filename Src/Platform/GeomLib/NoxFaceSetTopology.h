@@ -63,6 +63,9 @@ private:
     std::vector<NoxEdgeData> m_half;
     std::vector<int> m_side;
     std::vector<int> m_bucketStart;
-    std::vector<int> m_order;
+    struct SortedHalfEdge {
+        int second, side, half;
+    };
+    std::vector<SortedHalfEdge> m_sorted;
     std::vector<int> m_at;
 };

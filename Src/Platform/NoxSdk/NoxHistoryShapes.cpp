@@ -4,6 +4,8 @@
 #include "NoxParam.h"
 #include "NoxServices.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class T>
@@ -109,6 +111,32 @@ void NoxWrapShape::setInterval(float a, float b, float c, float d)
 NoxShape* NoxSmoothingShape::getControl() const
 {
     return kCast<NoxShape>(getChild(0));
+}
+
+NoxCatmullClarkAlgo::NoxCatmullClarkAlgo() = default;
+NoxCatmullClarkAlgo::~NoxCatmullClarkAlgo() = default;
+
+int NoxCatmullClarkAlgo::getMaxRange() const
+{
+    return std::clamp(std::max(m_range, m_pointsDisp.getSize() - 1), 0, NoxCatmullClarkRefiner::kMaxLevel);
+}
+
+bool NoxCatmullClarkAlgo::buildSmoothing(long long maxPoints)
+{
+    m_refiner = std::make_unique<NoxCatmullClarkRefiner>();
+    if (m_refiner->init(m_control, std::clamp(m_range, 0, NoxCatmullClarkRefiner::kMaxLevel), maxPoints))
+        return true;
+    m_refiner.reset();
+    return false;
+}
+
+bool NoxCatmullClarkAlgo::getSmoothingResult(int level, NoxFaceSetData& out, int upTo) const
+{
+    if (!m_refiner) {
+        out.clear();
+        return false;
+    }
+    return m_refiner->getLevel(level, m_pointsDisp, upTo, out);
 }
 
 const NoxCatmullClarkAlgo& NoxCatmullClarkShape::getAlgo() const

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "NoxDynamicShape.h"
+#include "NoxCatmullClark.h"
 #include "NoxEdges.h"
 #include "NoxPackedDisplacement.h"
 #include "PyxBoolArray.h"
 #include "Vector2f.h"
 
+#include <memory>
 #include <optional>
 
 // Flags on the points (edges, faces) of the shape's input. get... with
@@ -321,15 +323,42 @@ private:
     int m_range = 0;
 };
 
-// The subdivision of a Catmull-Clark shape: its levels' displacements, one
-// vector per refined point and level.
+// The subdivision of a Catmull-Clark shape: its range (the level it is
+// shown at), its levels' displacements (one vector per point of the level,
+// in NoxCatmullClarkRefiner's point order), and, once given a control and
+// built, the subdivided face set of any level.
 class NoxCatmullClarkAlgo {
 public:
+    NoxCatmullClarkAlgo();
+    ~NoxCatmullClarkAlgo();
+    NoxCatmullClarkAlgo(const NoxCatmullClarkAlgo&) = delete;
+    NoxCatmullClarkAlgo& operator=(const NoxCatmullClarkAlgo&) = delete;
+
     PyxArray<PyxArray<Vector3f>>& getPointsDisp() { return m_pointsDisp; }
     const PyxArray<PyxArray<Vector3f>>& getPointsDisp() const { return m_pointsDisp; }
+    int getRange() const { return m_range; }
+    void setRange(int r) { m_range = r; }
+    // The deepest level the shape has: its range, or its top displacement
+    // level when that is deeper, within [0, NoxCatmullClarkRefiner::kMaxLevel].
+    int getMaxRange() const;
+    // A subdivision built on the stand-in keeps no evaluated result.
+    bool getResAtRangeSwaped() const { return false; }
+
+    void setControl(const NoxFaceSetData& control) { m_control = control; }
+    // Refines the control to the range; false when it cannot be subdivided
+    // or its last level would hold more than maxPoints points.
+    bool buildSmoothing(long long maxPoints = kDefaultMaxPoints);
+    // The face set of a built level, with the displacements of levels 0 to
+    // upTo applied; false for a level that was not built.
+    bool getSmoothingResult(int level, NoxFaceSetData& out, int upTo = NoxCatmullClarkRefiner::kMaxLevel) const;
+
+    static constexpr long long kDefaultMaxPoints = 1 << 24;
 
 private:
     PyxArray<PyxArray<Vector3f>> m_pointsDisp;
+    int m_range = 0;
+    NoxFaceSetData m_control;
+    std::unique_ptr<NoxCatmullClarkRefiner> m_refiner;
 };
 
 class NoxCatmullClarkShape : public NoxSmoothingShape {
@@ -339,6 +368,8 @@ public:
     // packed entry asking for more is not applied.
     static constexpr int kMaxDisplacementVectors = 1 << 22;
 
+    int getRange() const override { return m_algo.getRange(); }
+    void setRange(int r) override { m_algo.setRange(r); }
     // Exchanges the displacements to apply (one packed entry per level) with
     // d; they reach the algorithm when it is next asked for.
     void swapDisplacementsToApply(NoxPackedDisplacements& d)

@@ -95,8 +95,17 @@ bool NoxImage::setBitmap(int width, int height, int packing, const unsigned char
     m_width = width;
     m_height = height;
     m_packing = packing;
+    m_bitsPerSample = 8;
     m_pixels.assign(pixels, pixels + n);
     m_modified = true;
+    return true;
+}
+
+bool NoxImage::setBitmap16(int width, int height, const std::uint16_t* texels)
+{
+    if (!setBitmap(width, height, 2, reinterpret_cast<const unsigned char*>(texels)))
+        return false;
+    m_bitsPerSample = 16;
     return true;
 }
 
@@ -185,6 +194,7 @@ bool NoxImageServer::saveFile(const NoxImage& image, const KString& name, int im
         return false;
     writer->setPixels(image.getBitmap(), image.getWidth(), image.getHeight(), 0);
     writer->setPacking(image.getPacking());
+    writer->setBitsPerSample(image.getBitsPerSample());
     return writer->saveFile(name, false, imageType);
 }
 

@@ -56,6 +56,11 @@ public:
     // copy stands for the host's choice between copying and adopting: the
     // stand-in always copies.
     bool setBitmap(int width, int height, int packing, const unsigned char* pixels, bool copy = true);
+    // A grey image of 16 bits a texel (native byte order), rows top first:
+    // packing 2 with 16-bit samples.
+    bool setBitmap16(int width, int height, const std::uint16_t* texels);
+    // Bits of each sample: 8, or 16 for an image set by setBitmap16.
+    int getBitsPerSample() const { return m_bitsPerSample; }
     // Bytes a bitmap of that size takes, or -1 when it is not a valid size.
     static std::int64_t bitmapBytes(int width, int height, int packing);
     const unsigned char* getBitmap() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
@@ -76,6 +81,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_packing = 0;
+    int m_bitsPerSample = 8;
     std::vector<unsigned char> m_pixels;
     bool m_modified = false;
     std::int64_t m_modificationTime = 0;

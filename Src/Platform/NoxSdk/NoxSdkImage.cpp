@@ -1,6 +1,7 @@
 #include "NoxSdkImage.h"
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <chrono>
 #include <csetjmp>
@@ -30,10 +31,10 @@ bool endsWith(const std::string& s, const char* ext)
     return e == ext;
 }
 
-// The file format an image type asks for: PNG or JPEG, 0 for none.
+// The file format an image type asks for: PNG, JPEG or TIFF, 0 for none.
 int formatOf(int imageType, const std::string& file)
 {
-    if (imageType == NoxSdkImage::TypePNG || imageType == NoxSdkImage::TypeJPEG)
+    if (imageType == NoxSdkImage::TypePNG || imageType == NoxSdkImage::TypeJPEG || imageType == NoxSdkImage::TypeTIFF)
         return imageType;
     if (imageType != NoxSdkImage::TypeByName)
         return 0;
@@ -41,7 +42,43 @@ int formatOf(int imageType, const std::string& file)
         return NoxSdkImage::TypePNG;
     if (endsWith(file, ".jpg") || endsWith(file, ".jpeg"))
         return NoxSdkImage::TypeJPEG;
+    if (endsWith(file, ".tif") || endsWith(file, ".tiff"))
+        return NoxSdkImage::TypeTIFF;
     return 0;
+}
+
+// Rows top first (bottom first when flip), one strip a row; samples of 8 or
+// 16 bits, native byte order.
+bool writeTiff(const std::string& file, const unsigned char* pixels, int width, int height, long long rowBytes,
+               int samples, int bits, bool flip)
+{
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    if (!tif)
+        return false;
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width)) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height)) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples)) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits)) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, std::uint16_t(SAMPLEFORMAT_UINT)) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG)) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                           std::uint16_t(samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK)) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_ADOBE_DEFLATE)) &&
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(1));
+    if (ok && (samples == 2 || samples == 4)) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), &extra);
+    }
+    for (int r = 0; ok && r < height; ++r) {
+        const unsigned char* row = pixels + (flip ? height - 1 - r : r) * rowBytes;
+        ok = TIFFWriteScanline(tif, const_cast<unsigned char*>(row), std::uint32_t(r), 0) == 1;
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(pathOf(KString::fromUtf8(file)), ec);
+    }
+    return ok;
 }
 
 bool writePng(const std::string& file, const unsigned char* pixels, int width, int height, int packing,
@@ -156,10 +193,15 @@ void NoxSdkImage::setPacking(int packing)
     m_packing = packing;
 }
 
+void NoxSdkImage::setBitsPerSample(int bits)
+{
+    m_bitsPerSample = bits;
+}
+
 bool NoxSdkImage::saveFile(const KString& name, bool flip, int imageType)
 {
     const unsigned char* pixels = m_pixels;
-    const int width = m_width, height = m_height, packing = m_packing;
+    const int width = m_width, height = m_height, packing = m_packing, bits = m_bitsPerSample;
     const long long rowBytes = m_rowBytes > 0 ? m_rowBytes : (long long)width * packing;
     clear();
     const std::string file = name.toUtf8();
@@ -167,7 +209,11 @@ bool NoxSdkImage::saveFile(const KString& name, bool flip, int imageType)
     if (!format)
         return false;
     if (!pixels || packing < Grey || packing > RGBA || rowBytes < (long long)width * packing ||
-        rowBytes > 0x7fffffff)
+        rowBytes > 0x7fffffff || (bits != 8 && bits != 16) || packing % (bits / 8) != 0)
+        return false;
+    if (format == TypeTIFF)
+        return writeTiff(file, pixels, width, height, rowBytes, packing / (bits / 8), bits, flip);
+    if (bits != 8)
         return false;
     if (format == TypeJPEG)
         return writeJpeg(file, pixels, width, height, packing, rowBytes, flip);
@@ -189,6 +235,7 @@ std::int64_t NoxSdkImage::getFileTime(const KString& name) const
 
 void NoxSdkImage::clear()
 {
+    m_bitsPerSample = 8;
     m_pixels = nullptr;
     m_width = m_height = m_rowBytes = 0;
 }

@@ -1,6 +1,7 @@
 // The host's image writer (NoxSdkGlobals::getImageObj): takes pixels, then
 // saves them as an image file. The stand-in writes PNG files with libpng and
-// JPEG files with libjpeg.
+// JPEG files with libjpeg, and TIFF files (8 or 16 bits a sample) with
+// libtiff.
 #pragma once
 
 #include "KString.h"
@@ -20,14 +21,19 @@ public:
     // must stay valid until then; the packing comes next (setPacking).
     void setPixels(const unsigned char* pixels, int width, int height, int rowBytes);
     void setPacking(int packing);
+    // 8 (the default) or 16: packing counts bytes, so a 16-bit grey image
+    // has packing 2. Only TIFF files take 16 bits.
+    void setBitsPerSample(int bits);
 
     // Writes the pixels as the file name, upside down when flip, then
-    // forgets them. The stand-in writes PNG and JPEG (type 0: by a ".png",
-    // ".jpg" or ".jpeg" name); JPEG keeps no alpha, so grey and alpha is
-    // written grey and RGBA as RGB. False, and no file, for another type (or
-    // name under type 0), no pixels, a packing outside 1 to 4, a JPEG side
-    // past 65500 pixels, or a file that cannot be written (a partly written
-    // file is removed).
+    // forgets them. The stand-in writes PNG, JPEG and TIFF (type 0: by a
+    // ".png", ".jpg", ".jpeg", ".tif" or ".tiff" name); JPEG keeps no alpha,
+    // so grey and alpha is written grey and RGBA as RGB. 16-bit samples
+    // (packing 2 for 16-bit grey) go to TIFF only. False, and no file, for
+    // another type (or name under type 0), no pixels, a packing outside 1 to
+    // 4, 16-bit samples in another format or not filling whole pixels, a
+    // JPEG side past 65500 pixels, or a file that cannot be written (a
+    // partly written file is removed).
     bool saveFile(const KString& name, bool flip, int imageType);
 
     // Whether a file of that name exists (the query that keeps a texture
@@ -45,6 +51,7 @@ private:
     int m_height = 0;
     int m_rowBytes = 0;
     int m_packing = 0;
+    int m_bitsPerSample = 8;
 };
 
 class NoxSdkGlobals {

@@ -173,8 +173,8 @@ TEST_F(SdkImage, RefusesWhatItCannotWrite)
         bool withPixels;
     };
     const Row rows[] = {
-        {"a.jpg", NoxSdkImage::TypeJPEG, 5, true},  {"a.tif", NoxSdkImage::TypeByName, 1, true},
-        {"a.jpg", NoxSdkImage::TypeTIFF, 1, true},  {"f.jpeg", NoxSdkImage::TypeJPEG, 1, false},
+        {"a.jpg", NoxSdkImage::TypeJPEG, 5, true},  {"a.bmp", NoxSdkImage::TypeByName, 1, true},
+        {"a.tif", NoxSdkImage::TypeTIFF, 5, true},  {"f.jpeg", NoxSdkImage::TypeJPEG, 1, false},
         {"b.png", NoxSdkImage::TypePNG, 5, true},   {"c.png", NoxSdkImage::TypePNG, 0, true},
         {"d.png", NoxSdkImage::TypePNG, 1, false},  {"no/such/dir/e.png", NoxSdkImage::TypePNG, 1, true},
     };
@@ -185,6 +185,15 @@ TEST_F(SdkImage, RefusesWhatItCannotWrite)
         const auto file = dir / r.name;
         EXPECT_FALSE(writer.saveFile(KString::fromUtf8(file.string()), false, r.type)) << r.name;
         EXPECT_FALSE(std::filesystem::exists(file)) << r.name;
+    }
+    // 16-bit samples go to TIFF only, and must fill whole pixels.
+    for (const char* name : {"f.png", "g.tif"}) {
+        writer.setPixels(px, 2, 1, 0);
+        writer.setPacking(name[0] == 'f' ? 2 : 1);
+        writer.setBitsPerSample(16);
+        const auto file = dir / name;
+        EXPECT_FALSE(writer.saveFile(KString::fromUtf8(file.string()), false, NoxSdkImage::TypeByName)) << name;
+        EXPECT_FALSE(std::filesystem::exists(file)) << name;
     }
     // Saving forgets the pixels: a second save has nothing to write.
     writer.setPixels(px, 2, 2, 0);

@@ -9,29 +9,32 @@
 
 #include <algorithm>
 
-void VelorinPointUVLists::build(std::size_t numPoints, std::size_t numUVs, const PyxArray<int>& pointIndices,
+void VelorinPointUVLists::build(std::size_t numPoints, const PyxArray<int>& pointIndices,
                                 const PyxArray<int>& uvIndices)
 {
     const std::size_t corners = pointIndices.size();
-    // Corners by UV index, then (stably) by point: each point's corners
-    // come out in ascending UV order, ties in corner order.
-    byUV.resize(corners);
-    byPoint.resize(corners);
-    at.assign(numUVs + 1, 0);
-    for (std::size_t c = 0; c < corners; ++c)
-        ++at[std::size_t(uvIndices[c]) + 1];
-    for (std::size_t u = 0; u < numUVs; ++u)
-        at[u + 1] += at[u];
-    for (std::size_t c = 0; c < corners; ++c)
-        byUV[std::size_t(at[std::size_t(uvIndices[c])]++)] = int(c);
+    // Corners by point (a stable counting sort), then each point's few
+    // corners by UV index (stable): ascending UV order, ties in corner order.
     pointStart.assign(numPoints + 1, 0);
     for (std::size_t c = 0; c < corners; ++c)
         ++pointStart[std::size_t(pointIndices[c]) + 1];
     for (std::size_t p = 0; p < numPoints; ++p)
         pointStart[p + 1] += pointStart[p];
     at.assign(pointStart.begin(), pointStart.end() - 1);
-    for (const int c : byUV)
-        byPoint[std::size_t(at[std::size_t(pointIndices[std::size_t(c)])]++)] = c;
+    byPoint.resize(corners);
+    for (std::size_t c = 0; c < corners; ++c)
+        byPoint[std::size_t(at[std::size_t(pointIndices[c])]++)] = {uvIndices[c], int(c)};
+    auto byUV = [](const Corner& a, const Corner& b) { return a.uv < b.uv; };
+    for (std::size_t p = 0; p < numPoints; ++p) {
+        const auto first = byPoint.begin() + pointStart[p], last = byPoint.begin() + pointStart[p + 1];
+        if (last - first <= 16) {
+            for (auto it = first + 1; it < last; ++it)
+                for (auto j = it; j != first && byUV(*j, *(j - 1)); --j)
+                    std::iter_swap(j, j - 1);
+        } else {
+            std::stable_sort(first, last, byUV);
+        }
+    }
 
     start.resize(numPoints + 1);
     uvIndex.clear();
@@ -40,12 +43,11 @@ void VelorinPointUVLists::build(std::size_t numPoints, std::size_t numUVs, const
         start[p] = int(uvIndex.size());
         int previous = -1;
         for (int k = pointStart[p]; k < pointStart[p + 1]; ++k) {
-            const int c = byPoint[std::size_t(k)];
-            const int uv = uvIndices[std::size_t(c)];
-            if (uv != previous)
-                uvIndex.push_back(uv);
-            previous = uv;
-            slot[std::size_t(c)] = int(uvIndex.size()) - 1 - start[p];
+            const Corner& c = byPoint[std::size_t(k)];
+            if (c.uv != previous)
+                uvIndex.push_back(c.uv);
+            previous = c.uv;
+            slot[std::size_t(c.corner)] = int(uvIndex.size()) - 1 - start[p];
         }
     }
     start[numPoints] = int(uvIndex.size());
@@ -310,7 +312,7 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
     MeshWork& work = *m_work;
     VelorinPointUVLists& lists = work.lists;
     if (withUVs)
-        lists.build(points.size(), uvs.size(), pointIndices, uvIndices);
+        lists.build(points.size(), pointIndices, uvIndices);
 
     writeDomainEntries(materialDomainIds);
     put("Pmsh {\n");
@@ -390,9 +392,7 @@ bool NoxToVelorinTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, co
         put("Edgs {\n");
         for (std::size_t e = 0; e < edges.size(); ++e) {
             writeEdge("Edge ", edges[e].v0, edges[e].v1);
-            put("Flag ");
-            writeInt(flags[e]);
-            put("\n");
+            put(flags[e] == 4 ? "Flag 4\n" : "Flag 0\n");
         }
         put("}\n");
     }

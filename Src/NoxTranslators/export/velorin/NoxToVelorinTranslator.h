@@ -195,10 +195,12 @@ private:
             ++m_used;
             u = 0u - u;
         }
-        // Digits two at a time from the end, then moved into place.
-        char digits[12];
-        char* end = digits + sizeof digits;
-        char* p = end;
+        // The length first, then the digits two at a time from the end, in
+        // place.
+        std::size_t n = 1;
+        for (std::uint32_t rest = u; rest >= 10; rest /= 10)
+            ++n;
+        char* p = at + n;
         while (u >= 100) {
             const std::uint32_t pair = (u % 100) * 2;
             u /= 100;
@@ -211,8 +213,6 @@ private:
         } else {
             *--p = char('0' + u);
         }
-        const std::size_t n = std::size_t(end - p);
-        std::memcpy(at, p, n);
         m_used += n;
     }
     void putFloatNumber(float v) { m_used += IlvoFile::formatFloat(v, room(32), 32); }

@@ -15,12 +15,15 @@ struct VelorinPointUVLists {
     std::vector<int> uvIndex;  // the lists, one after the other
     std::vector<int> slot;     // per corner
 
-    // Indices must lie inside their arrays.
-    void build(std::size_t numPoints, std::size_t numUVs, const PyxArray<int>& pointIndices,
-               const PyxArray<int>& uvIndices);
+    // Point indices must lie inside the points; UV indices run parallel.
+    void build(std::size_t numPoints, const PyxArray<int>& pointIndices, const PyxArray<int>& uvIndices);
 
 private:
-    std::vector<int> byUV, byPoint, at, pointStart;
+    struct Corner {
+        int uv, corner;
+    };
+    std::vector<Corner> byPoint;
+    std::vector<int> at, pointStart;
 };
 
 struct NoxToVelorinTranslator::MeshWork {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -312,6 +313,24 @@ TEST_F(Velorin, SceneWithoutShapes)
     open();
     EXPECT_EQ(close(), "QVL {\nasci 1\nvs \"1.0\"\nsf \"Morvane \"\nprvw 0\n}\nsc {\nob {\n}\nshdr {\n}\ntr {\ngr {\n"
                        "nm \"Universe\"\nso {\n}\n}\n}\n}\n");
+}
+
+// Integers and floats as "%d" and the shortest "%g"-style text, with no
+// separator.
+TEST_F(Velorin, NumbersAsWritten)
+{
+    NoxToVelorinTranslator& w = open();
+    for (int v : {0, 7, 10, 99, 100, 12345, 1000000, -1, -40, INT_MIN, INT_MAX}) {
+        EXPECT_TRUE(w.writeInt(v));
+        w.writeFloat(0.5f);
+    }
+    w.writeFloat(1e-7f);
+    w.writeFloat(0.1f);
+    w.writeFloat(-123456789.0f);
+    const std::string text = close();
+    const std::string numbers = text.substr(text.find("ob {\n") + 5, text.find("}\nshdr") - text.find("ob {\n") - 5);
+    EXPECT_EQ(numbers, "00.570.5100.5990.51000.5123450.510000000.5-10.5-400.5-21474836480.521474836470.5"
+                       "1e-070.1-1.2345679e+08");
 }
 
 TEST_F(Velorin, FailedOpenWritesNothing)
