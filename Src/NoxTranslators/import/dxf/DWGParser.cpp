@@ -134,6 +134,7 @@ bool DWGParser::parseDWG(const DwgDrawing& drawing)
     m_faceCount = 0;
     m_pending = Pending::kNone;
     m_skipped.clear();
+    m_selfInserts.clear();
 
     m_format.setUnit(mapInsUnits(drawing.insUnits));
 
@@ -164,8 +165,17 @@ bool DWGParser::parseDWG(const DwgDrawing& drawing)
                        kMaxExpandedEntities);
     if (m_depthCapped)
         NoxSdkLog::out("DXF: inserts nested deeper than %d are not expanded\n", kMaxInsertDepth);
-    for (const auto& [kind, count] : m_skipped)
+    for (const auto& [block, count] : m_selfInserts)
+        NoxSdkLog::out("DXF: block \"%s\" inserts itself (%d times); the repeats are not expanded\n",
+                       m_drawing->blockName(block).c_str(), count);
+    int listed = 0;
+    for (const auto& [kind, count] : m_skipped) {
+        if (++listed > kMaxListedKinds) {
+            NoxSdkLog::out("DXF: %d more kinds of entities not converted\n", int(m_skipped.size()) - kMaxListedKinds);
+            break;
+        }
         NoxSdkLog::out("DXF: %d %s entit%s not converted\n", count, kind.c_str(), count == 1 ? "y" : "ies");
+    }
     m_drawing = nullptr;
     return true;
 }
@@ -203,5 +213,9 @@ void DWGParser::layerOf(const DwgEntityHeader& header)
 
 void DWGParser::notConverted(const char* kind)
 {
-    ++m_skipped[kind];
+    // Kind names come from the file: printable and short in the log.
+    std::string name;
+    for (const char* p = kind; *p && name.size() < kMaxKindName; ++p)
+        name += (*p >= 0x21 && *p < 0x7F) ? *p : '?';
+    ++m_skipped[name];
 }

@@ -35,6 +35,10 @@ public:
     static constexpr int kMaxExpandedEntities = 100000;
     // Inserts nested deeper are not expanded.
     static constexpr int kMaxInsertDepth = 64;
+    // The log names at most this many kinds of entities left out, each cut
+    // to kMaxKindName characters.
+    static constexpr int kMaxListedKinds = 20;
+    static constexpr std::size_t kMaxKindName = 40;
 
     explicit DWGParser(DWGFormat& format);
     DWGParser(const DWGParser&) = delete;
@@ -107,4 +111,5 @@ private:
     int m_polylineLayer = -1;
 
     std::map<std::string, int> m_skipped; // kinds not converted, with their counts
+    std::map<int, int> m_selfInserts;     // blocks met inside their own expansion, with counts
 };

@@ -265,8 +265,7 @@ void DWGParser::insertBlock(const DwgEntityHeader& header, const DwgEntityBody& 
     // A block met again inside its own expansion would never end: it is
     // drawn up to that repeat.
     if (std::find(m_insertStack.begin(), m_insertStack.end(), block) != m_insertStack.end()) {
-        NoxSdkLog::out("DXF: block \"%s\" inserts itself; the repeat is not expanded\n",
-                       m_drawing->blockName(block).c_str());
+        ++m_selfInserts[block];
         return;
     }
     if (depth >= kMaxInsertDepth) {

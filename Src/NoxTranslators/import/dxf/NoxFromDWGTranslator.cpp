@@ -8,6 +8,8 @@
 #include "NoxServices.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +33,23 @@ int segmentsFor(double sweep)
 }
 
 } // namespace
+
+void NoxFromDWGTranslator::refused(const char* format, ...)
+{
+    // A drawing that expands one bad entity through many inserts would
+    // otherwise fill the log with the same line.
+    if (++m_refusals > kMaxLoggedRefusals) {
+        if (m_refusals == kMaxLoggedRefusals + 1)
+            NoxSdkLog::out("DXF: more than %d entities refused; the rest are not listed\n", kMaxLoggedRefusals);
+        return;
+    }
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    NoxSdkLog::out("DXF: %s\n", line);
+}
 
 NoxFromDWGTranslator::NoxFromDWGTranslator(NoxSceneGraph& scene) : m_builder(scene) {}
 
@@ -96,7 +115,7 @@ bool NoxFromDWGTranslator::indexedFaceSet(int numPoints, const float* xyz, int n
         loopsByFace.add(loopStarts.getSize() - 1);
     }
     if (!m_builder.faceSet(data)) {
-        NoxSdkLog::out("DXF: face set of %d points and %d faces refused\n", numPoints, numFaces);
+        refused("face set of %d points and %d faces refused", numPoints, numFaces);
         return false;
     }
     return true;
@@ -116,7 +135,7 @@ bool NoxFromDWGTranslator::arcCircle(const float* center, float radius, float st
 {
     if (!center || !finite(center, 3) || !std::isfinite(radius) || !std::isfinite(startAngle) ||
         !std::isfinite(endAngle) || !(radius > 0)) {
-        NoxSdkLog::out("DXF: arc without a valid centre, radius or angles refused\n");
+        refused("arc without a valid centre, radius or angles refused");
         return false;
     }
     double sweep = double(endAngle) - double(startAngle);
@@ -124,6 +143,12 @@ bool NoxFromDWGTranslator::arcCircle(const float* center, float radius, float st
     // more round.
     if (sweep < 0)
         sweep += kTwoPi * std::ceil(-sweep / kTwoPi);
+    // Angles many turns apart are one turn at most.
+    if (sweep > kTwoPi) {
+        sweep = std::fmod(sweep, kTwoPi);
+        if (sweep == 0)
+            sweep = kTwoPi;
+    }
     const Vector3f c(center);
     const Vector3f s(c.x + radius * std::cos(startAngle), c.y + radius * std::sin(startAngle), c.z);
     const float axis[3] = {0, 0, -1};
@@ -173,7 +198,7 @@ bool NoxFromDWGTranslator::addLayer(int index, const char* name, bool visible, b
 bool NoxFromDWGTranslator::circle(const float* center, float radius)
 {
     if (!center || !finite(center, 3) || !std::isfinite(radius) || !(radius > 0)) {
-        NoxSdkLog::out("DXF: circle without a valid centre or radius refused\n");
+        refused("circle without a valid centre or radius refused");
         return false;
     }
     NoxPolylineData data;
@@ -185,7 +210,7 @@ bool NoxFromDWGTranslator::ellipse(const float* data, float ratio, float startPa
 {
     if (!data || !finite(data, 9) || !std::isfinite(ratio) || !std::isfinite(startParam) ||
         !std::isfinite(endParam)) {
-        NoxSdkLog::out("DXF: ellipse with values that are not numbers refused\n");
+        refused("ellipse with values that are not numbers refused");
         return false;
     }
     const Vector3f c(data), a(data + 3);
@@ -193,7 +218,7 @@ bool NoxFromDWGTranslator::ellipse(const float* data, float ratio, float startPa
     const float major = a.length();
     n = n.normalized();
     if (!(major > 0) || !(ratio > 0) || n.length() == 0) {
-        NoxSdkLog::out("DXF: degenerate ellipse refused (major axis %g, ratio %g)\n", double(major), double(ratio));
+        refused("degenerate ellipse refused (major axis %g, ratio %g)", double(major), double(ratio));
         return false;
     }
     // The ellipse's frame: X along the major axis A, Y = N x A, Z = N. A major
@@ -201,7 +226,7 @@ bool NoxFromDWGTranslator::ellipse(const float* data, float ratio, float startPa
     Vector3f x = a * (1.0f / major);
     x = (x - n * x.dot(n)).normalized();
     if (x.length() == 0) {
-        NoxSdkLog::out("DXF: ellipse whose major axis lies along its normal refused\n");
+        refused("ellipse whose major axis lies along its normal refused");
         return false;
     }
     const Vector3f y = n.cross(x);
@@ -232,7 +257,7 @@ bool NoxFromDWGTranslator::spline(int range, int degree, int numKnots, const flo
         PyxArray<float> params;
         if (!NoxInterpolatedCurveAlgo::buildInterpolatedNurbsCVs(curve, params, points, degree, startTangent,
                                                                  endTangent)) {
-            NoxSdkLog::out("DXF: spline through %d fit points cannot be interpolated; refused\n", numFit);
+            refused("spline through %d fit points cannot be interpolated; refused", numFit);
             return false;
         }
         float start, end;
@@ -251,7 +276,7 @@ bool NoxFromDWGTranslator::spline(int range, int degree, int numKnots, const flo
     if (numControl == 0 || numKnots == 0 || degree < 1 || degree > NoxNurbsCurveData::kMaxDegree ||
         numControl < degree + 1 || numKnots != numControl + degree + 1 ||
         (numWeights != 0 && numWeights != numControl)) {
-        NoxSdkLog::out("DXF: spline of degree %d with %d knots, %d control points and %d weights refused\n", degree,
+        refused("spline of degree %d with %d knots, %d control points and %d weights refused", degree,
                        numKnots, numControl, numWeights);
         return false;
     }
@@ -276,7 +301,7 @@ bool NoxFromDWGTranslator::spline(int range, int degree, int numKnots, const flo
                                          knots[numKnots - degree - 1], numControl, control, numWeights,
                                          numWeights ? weights : nullptr, wraps);
     if (!ok)
-        NoxSdkLog::out("DXF: spline of degree %d with %d control points refused by the builder\n", degree,
+        refused("spline of degree %d with %d control points refused by the builder", degree,
                        numControl);
     return ok;
 }

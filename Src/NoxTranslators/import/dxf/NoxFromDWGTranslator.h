@@ -43,11 +43,17 @@ public:
 
     NoxFromNoxTranslator& builder() { return m_builder; }
 
+    // Refused entities named in the log, one line each; past that one line
+    // says the rest are not listed.
+    static constexpr int kMaxLoggedRefusals = 100;
+
 private:
+    [[gnu::format(printf, 2, 3)]] void refused(const char* format, ...);
     // A polyline of computed points, with the builder's answer.
     bool polyline(const NoxPolylineData& data);
 
     NoxFromNoxTranslator m_builder;
     std::vector<int> m_faceLoops, m_loopStarts, m_pointIndices;
     std::vector<float> m_scratch;
+    int m_refusals = 0;
 };
