@@ -13,6 +13,7 @@
 #include "native_export/NoxToNoxTranslator.h"
 #include "native_export/NoxWriteAction.h"
 
+#include "GridScene.h"
 #include "NoxGeom.h"
 #include "NoxSceneGraph.h"
 #include "NoxShape.h"
@@ -30,37 +31,11 @@
 
 namespace {
 
-// A grid of n × n points, (n - 1)² quads, one UV per point.
+// A grid of n × n points at height z.
 NoxShape* grid(int n, float z)
 {
-    NoxFaceSetData d;
-    PyxArray<Vector3f>& p = d.getPoints();
-    p.reserve(std::size_t(n) * std::size_t(n));
-    NoxCoordsUVWData& uv = d.getUVWData();
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            p.add(Vector3f(float(i), float(j), z + 0.001f * float((i * 7 + j * 13) % 100)));
-            uv.getUVs().add(Vector2f(float(i) / float(n - 1), float(j) / float(n - 1)));
-        }
-    PyxArray<int>& starts = d.getLoopStarts();
-    PyxArray<int>& corners = d.getIndices();
-    starts.add(0);
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i;
-            for (int c : {a, a + 1, a + 1 + n, a + n})
-                corners.add(c);
-            starts.add(corners.getSize());
-        }
-    uv.getUVIndices() = corners;
-    uv.setUVFlag(true);
-    uv.setMappingType(2);
-    auto* g = new NoxFaceSetGeom;
-    g->swapData(d);
-    auto* s = new NoxShape;
-    s->setName(u"grid");
-    s->initShape(g);
-    return s;
+    return noxbench::grid(
+        n, [z](int i, int j) { return Vector3f(float(i), float(j), z + 0.001f * float((i * 7 + j * 13) % 100)); });
 }
 
 double seconds(std::chrono::steady_clock::time_point t0)

@@ -6,6 +6,7 @@
 // memory.
 //
 //   ObjImportBench [megabytes=200] [file]
+#include "ChildRun.h"
 #include "import/obj/OBJFormat.h"
 #include "import/obj/OBJParser.h"
 
@@ -155,43 +156,6 @@ void generate(const std::string& path, double megabytes)
     std::fclose(w.f);
 }
 
-struct Run {
-    double seconds = -1;
-    long peakKB = 0;
-    long faces = 0;
-};
-
-// Runs the load in a child process: the time of the whole load and the
-// child's own peak memory.
-Run measure(const std::function<long()>& load)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        auto t0 = std::chrono::steady_clock::now();
-        long faces = load();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        Run r{s, 0, faces};
-        ssize_t ignored = write(pipefd[1], &r, sizeof r);
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipefd[1]);
-    Run r;
-    ssize_t got = read(pipefd[0], &r, sizeof r);
-    close(pipefd[0]);
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (got != sizeof r)
-        return {};
-    r.peakKB = usage.ru_maxrss;
-    return r;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,15 +170,7 @@ int main(int argc, char** argv)
         generate(path, megabytes);
     }
     const double size = double(std::filesystem::file_size(path));
-    {
-        // Warm the cache.
-        std::vector<char> block(1 << 22);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        while (f && std::fread(block.data(), 1, block.size(), f) > 0) {
-        }
-        if (f)
-            std::fclose(f);
-    }
+    noxbench::warmCache(path);
     std::printf("file %s: %.1f MB\n", path.c_str(), size / 1e6);
 
     struct Entry {
@@ -269,15 +225,15 @@ int main(int argc, char** argv)
     // Rounds over all loaders, so that a change in the machine's load falls
     // on each of them; the best run of each counts.
     const int rounds = 5;
-    std::vector<Run> runs(entries.size());
+    std::vector<noxbench::Run> runs(entries.size());
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            Run r = measure(entries[i].load);
+            noxbench::Run r = noxbench::measure(entries[i].load);
             if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
                 runs[i] = r;
         }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Run& best = runs[i];
+        const noxbench::Run& best = runs[i];
         std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
                     best.seconds, size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size,
                     best.faces);

@@ -11,6 +11,7 @@
 #include "export/velorin/NoxToVelorinTranslator.h"
 #include "native_export/NoxWriteAction.h"
 
+#include "GridScene.h"
 #include "NoxGeom.h"
 #include "NoxSceneGraph.h"
 #include "NoxShape.h"
@@ -27,37 +28,12 @@
 
 namespace {
 
-// A grid of n × n points, (n - 1)² quads, one UV per point.
+// A grid of n × n points at height z (coordinates of eight or nine digits).
 NoxShape* grid(int n, float z)
 {
-    NoxFaceSetData d;
-    PyxArray<Vector3f>& p = d.getPoints();
-    p.reserve(std::size_t(n) * std::size_t(n));
-    NoxCoordsUVWData& uv = d.getUVWData();
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            p.add(Vector3f(0.0137f * float(i), 0.0173f * float(j), z + 0.05f * std::sin(0.1f * float(i + j))));
-            uv.getUVs().add(Vector2f(float(i) / float(n - 1), float(j) / float(n - 1)));
-        }
-    PyxArray<int>& starts = d.getLoopStarts();
-    PyxArray<int>& corners = d.getIndices();
-    starts.add(0);
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i;
-            for (int c : {a, a + 1, a + 1 + n, a + n})
-                corners.add(c);
-            starts.add(corners.getSize());
-        }
-    uv.getUVIndices() = corners;
-    uv.setUVFlag(true);
-    uv.setMappingType(2);
-    auto* g = new NoxFaceSetGeom;
-    g->swapData(d);
-    auto* s = new NoxShape;
-    s->setName(u"grid");
-    s->initShape(g);
-    return s;
+    return noxbench::grid(n, [z](int i, int j) {
+        return Vector3f(0.0137f * float(i), 0.0173f * float(j), z + 0.05f * std::sin(0.1f * float(i + j)));
+    });
 }
 
 double seconds(std::chrono::steady_clock::time_point t0)
@@ -87,7 +63,7 @@ int main(int argc, char** argv)
     double exportTime = 1e30;
     double writeTime = 1e30;
     std::uintmax_t bytes = 0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         std::filesystem::remove(out);
         std::filesystem::remove(copy);
         NoxToVelorinTranslator writer;

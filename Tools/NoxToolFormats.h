@@ -15,6 +15,8 @@ class NoxWriteAction;
 struct NoxToolOptions {
     // Command-line flags given to convert ("--clear-text", "--vrml1", ...).
     std::vector<std::string> flags;
+    // The file convert writes, for writers that depend on its extension.
+    std::string target;
     // Progress callbacks to register with a reader (null when nobody watches).
     void (*progressInit)(int) = nullptr;
     bool (*progressUpdate)(int) = nullptr;
@@ -23,6 +25,9 @@ struct NoxToolOptions {
     // Files the reader drew on beside the input (material libraries, ...),
     // filled by the reader: a conversion never writes over them.
     mutable std::vector<std::string> inputFiles;
+    // What made the file, when the reader can tell ("MORV 205"), for the
+    // summary line of nox info.
+    mutable std::string madeBy;
 
     bool has(const char* flag) const;
 };

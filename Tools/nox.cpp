@@ -181,7 +181,9 @@ int info(const std::string& path, bool quiet)
     noxtool::InputFile input;
     if (const int rc = readInput(path, scene, options, nullptr, input))
         return rc;
-    const std::string text = NoxSceneDump::describe(scene);
+    std::string text = NoxSceneDump::describe(scene);
+    if (!options.madeBy.empty() && !text.empty() && text.back() == '\n')
+        text.insert(text.size() - 1, " file=" + options.madeBy);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -219,6 +221,7 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
     noxtool::Staging staging;
     if (!staging.create(target))
         return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, staging.reason());
+    options.target = target.path;
     std::unique_ptr<NoxToGenericTranslator> writer = format->makeWriter(options);
     // The files are written in the staging folder but read from the
     // target's: names of other files inside them are made for that one.

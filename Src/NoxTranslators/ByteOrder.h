@@ -66,4 +66,27 @@ inline void putLittleEndian32(unsigned char* p, std::uint32_t u)
     std::memcpy(p, &u, 4);
 }
 
+// A 2-byte value stored little-endian whatever the machine.
+inline void putLittleEndian16(unsigned char* p, std::uint16_t u)
+{
+    if constexpr (!kLittleEndianHost)
+        u = __builtin_bswap16(u);
+    std::memcpy(p, &u, 2);
+}
+
+// The values stored little-endian at p.
+inline std::uint16_t getLittleEndian16(const unsigned char* p)
+{
+    std::uint16_t u;
+    std::memcpy(&u, p, 2);
+    return kLittleEndianHost ? u : __builtin_bswap16(u);
+}
+
+inline std::uint32_t getLittleEndian32(const unsigned char* p)
+{
+    std::uint32_t u;
+    std::memcpy(&u, p, 4);
+    return kLittleEndianHost ? u : __builtin_bswap32(u);
+}
+
 } // namespace NoxByteOrder

@@ -169,7 +169,9 @@ bool Ilvo7Parser::haveLayers(const char* path, int, int)
     }
     const int version = readInt();
     m_readError = false;
-    if (version < 700) {
+    // The complete writer numbers its files 205 (version 2.5): the rule of
+    // the old versions does not speak of them, their records do.
+    if (version < 700 && std::memcmp(headerMagic(), T::kMagicComplete, 4) != 0) {
         closeFile();
         return false;
     }

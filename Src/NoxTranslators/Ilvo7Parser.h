@@ -40,7 +40,8 @@ public:
     // The version and the three strings of the "INFO    " record.
     bool getFileInfo(const char* path, int& version, std::string& a, std::string& b, std::string& c);
     // Whether the file starts (after its "INFO    ") with two layer records of
-    // the same tag; files older than version 700 have none.
+    // the same tag; files older than version 700 have none, except the
+    // complete writer's ("MORV", version 205), which are read as they are.
     bool haveLayers(const char* path, int = 0, int = 0);
 
     static void forceSMLibTesselation(bool on) { m_forceSMLibTesselation = on; }

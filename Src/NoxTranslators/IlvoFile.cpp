@@ -1024,6 +1024,7 @@ bool IlvoFile::readHeader()
         (std::memcmp(magic, Ilvo7Tag::kMagicComplete, 4) != 0 &&
          std::memcmp(magic, Ilvo7Tag::kMagicAccepted, 4) != 0 && std::memcmp(magic, Ilvo7Tag::kMagicReduced, 4) != 0))
         return onError(kMsgNotValid);
+    std::memcpy(m_headerMagic, magic, 4);
     // A probe, not a field: a short file must not latch the read error.
     char probe[8];
     const bool readErrorBefore = m_readError;

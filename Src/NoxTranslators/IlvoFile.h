@@ -146,6 +146,9 @@ public:
     bool writeTag(const char* tag8);  // clear text: "\n" then the tag
     bool readTag(char tag8[8]);       // clear text: discards the line's rest first
     bool readHeader();
+    // The magic the last readHeader accepted ("MORV", "TARV", "ILVO"), empty
+    // before one.
+    const char* headerMagic() const { return m_headerMagic; }
     void markPosition();
     // Patches the innermost open record's size; false (and the write error)
     // when the record outgrew 2 GiB or the patch failed, false alone when no
@@ -175,6 +178,7 @@ protected:
     bool m_hasError = false;
     std::vector<std::int64_t> m_marks;
     bool m_clearText = true;
+    char m_headerMagic[5] = {};
     bool m_nativeByteOrder = false;
     bool m_writeError = false;
     bool m_readError = false;

@@ -446,11 +446,17 @@ TEST(Ilvo7ParserInfo, HaveLayers)
          false},
         {"DifferentLayerTags", file(false, "ILVO", 710, two("LAYER2  ", "LAYER   ")), false},
         {"NoLayers", infoFile("x", "ILVO"), false},
-        // The complete writer's files carry version 205: never layers.
+        // The complete writer's files carry version 205: their records say.
         {"CompleteWriterVersion",
          file(false, "MORV", 205,
               [](W& w) {
                   w.rec("INFO    ").name("a").name("b").name("c").end();
+                  w.rec("LAYERU2 ").nameU2(u"0").i(1).i(0).end().rec("LAYERU2 ").nameU2(u"1").i(1).i(0).end();
+              }),
+         true},
+        {"OldVersionOfAnotherWriter",
+         file(false, "ILVO", 205,
+              [](W& w) {
                   w.rec("LAYERU2 ").nameU2(u"0").i(1).i(0).end().rec("LAYERU2 ").nameU2(u"1").i(1).i(0).end();
               }),
          false},

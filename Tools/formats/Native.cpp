@@ -4,7 +4,10 @@
 #include "Ilvo7Parser.h"
 #include "NoxFromNoxTranslator.h"
 #include "native_export/NoxToNoxTranslator.h"
+#include "native_export/NoxToTarvexTranslator.h"
 #include "native_export/NoxWriteAction.h"
+
+#include <strings.h>
 
 namespace {
 
@@ -16,6 +19,8 @@ bool readNative(const char* path, NoxSceneGraph& scene, std::string& message, No
     if (options.progressUpdate)
         parser.initProgressBarCB(options.progressInit, options.progressUpdate, options.progressStop);
     const bool ok = parser.parseFile(path);
+    if (*parser.headerMagic())
+        options.madeBy = std::string(parser.headerMagic()) + " " + std::to_string(parser.getVersion());
     if (!ok) {
         const char* m = parser.getErrorMessage();
         message = m ? m : "Cannot read the file\n";
@@ -39,18 +44,27 @@ bool readNative(const char* path, NoxSceneGraph& scene, std::string& message, No
     return true;
 }
 
-std::unique_ptr<NoxToGenericTranslator> makeNativeWriter(const NoxToolOptions&)
+// The complete writer keeps everything a scene has; the reduced one only
+// what its format can hold. The complete writer's files carry version 205,
+// which the reader refuses under ".nox" (that extension's version rule sends
+// older files to the version-6 reader): they are ".mrv" files, the
+// extension of their magic, and ".nox" stays the reduced writer's.
+std::unique_ptr<NoxToGenericTranslator> makeNativeWriter(const NoxToolOptions& options)
 {
-    return std::make_unique<NoxToNoxTranslator>();
+    const std::string& t = options.target;
+    const bool nox = t.size() >= 4 && strcasecmp(t.c_str() + t.size() - 4, ".nox") == 0;
+    if (nox || options.has("--reduced"))
+        return std::make_unique<NoxToNoxTranslator>();
+    return std::make_unique<NoxToTarvexTranslator>();
 }
 
 const NoxToolFormatRegistration registration{{
-    .name = "native scene (version 7; written by the reduced writer)",
+    .name = "native scene (version 7; .mrv complete, .nox or --reduced the reduced writer)",
     // In the order the reader tries them on a name without one.
     .extensions = {".mrv", ".tvx", ".nox"},
     .read = readNative,
     .makeWriter = makeNativeWriter,
-    .flags = {"--clear-text"},
+    .flags = {"--clear-text", "--reduced"},
     .fallbackReader = true,
 }};
 

@@ -173,7 +173,10 @@ private:
 class NoxSculptShape : public NoxShape {
     K_DECLARE_TYPE(NoxSculptShape, NoxShape)
 public:
-    enum TGAType { TGANone = 0, TGAVector = 1, TGAHeight = 2 };
+    // The layout of the map's points (what the displacement-map writer makes
+    // of them): the pole rows of a sphere (none, vector, sphere), a full grid
+    // (height), or the rows of a cylinder. Other values are kept as given.
+    enum TGAType : int { TGANone = 0, TGAVector = 1, TGAHeight = 2, TGASphere = 3, TGACylinder = 5 };
     void SetWidth(int w) { m_width = w; }
     void SetHeight(int h) { m_height = h; }
     int GetWidth() const { return m_width; }

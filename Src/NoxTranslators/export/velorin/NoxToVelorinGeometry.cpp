@@ -57,33 +57,67 @@ void VelorinPointUVLists::build(std::size_t numPoints, const PyxArray<int>& poin
 
 void NoxToVelorinTranslator::writePosition(const float* xyz)
 {
-    put("Posn ");
-    writeFloat(xyz[0]);
-    put(",");
-    writeFloat(xyz[1]);
-    put(",");
-    writeFloat(xyz[2]);
-    put("\n");
+    // One room check for the line: a key, three numbers of at most 32 bytes
+    // and their separators.
+    char* const begin = room(5 + 3 * 33 + 1);
+    char* p = begin;
+    std::memcpy(p, "Posn ", 5);
+    p += 5;
+    for (int k = 0; k < 3; ++k) {
+        p += IlvoFile::formatFloat(xyz[k], p, 32);
+        *p++ = k < 2 ? ',' : '\n';
+    }
+    m_used += std::size_t(p - begin);
+}
+
+void NoxToVelorinTranslator::writePlainVertices(const char (&open)[8], int numPoints, const float* xyz)
+{
+    for (int i = 0; i < numPoints; ++i) {
+        put(open);
+        writePosition(xyz + 3 * std::size_t(i));
+        put("Flag 0\n");
+        put("}\n");
+    }
+    put("}\n");
 }
 
 void NoxToVelorinTranslator::writeEdge(const char (&key)[6], int a, int b)
 {
-    put(key);
-    writeInt(a);
-    put(",");
-    writeInt(b);
-    put("\n");
+    char* const begin = room(5 + 2 * 11 + 2);
+    char* p = begin;
+    std::memcpy(p, key, 5);
+    p = digits(p + 5, a);
+    *p++ = ',';
+    p = digits(p, b);
+    *p++ = '\n';
+    m_used += std::size_t(p - begin);
 }
 
 void NoxToVelorinTranslator::writeCornerList(const char (&key)[6], const int* values, std::size_t n)
 {
-    put(key);
+    // Lists that fit a block take one room check; longer ones go number by
+    // number.
+    if (n > kTextBlock / 16) {
+        put(key);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                put(",");
+            writeInt(values[i]);
+        }
+        put("\n");
+        return;
+    }
+    char* const begin = room(5 + 12 * n + 1);
+    char* p = begin;
+    std::memcpy(p, key, 5);
+    p += 5;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
-            put(",");
-        writeInt(values[i]);
+            *p++ = ',';
+        p = digits(p, values[i]);
     }
-    put("\n");
+    *p++ = '\n';
+    m_used += std::size_t(p - begin);
 }
 
 // Polylines and bare polygons -----------------------------------------------------
@@ -97,13 +131,7 @@ bool NoxToVelorinTranslator::plSet(int numPoints, const float* xyz, int numOffse
     put("Lays {\n");
     put("PmsL {\n");
     put("Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerS {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerS {\n", numPoints, xyz);
     put("Edgs {\n");
     for (int i = 0; i + 1 < numOffsets; ++i) {
         const int from = offsets[i], to = offsets[i + 1];
@@ -130,13 +158,7 @@ bool NoxToVelorinTranslator::triangles(int numPoints, const float* xyz, int numV
         (numPoints > 0 && !xyz))
         return false;
     put("        Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerD {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerD {\n", numPoints, xyz);
     auto corner = [&](int t, int k) { return vertexToPoint[triangleVertices[3 * std::size_t(t) + std::size_t(k)]]; };
     put("Edgs {\n");
     for (int t = 0; t < numTriangles; ++t) {
@@ -168,13 +190,7 @@ bool NoxToVelorinTranslator::faceSet(int numPoints, const float* xyz, int, const
         !noxgeom::validIndices(indices, std::size_t(numIndices), numPoints))
         return false;
     put("Vrts {\n");
-    for (int i = 0; i < numPoints; ++i) {
-        put("VerD {\n");
-        writePosition(xyz + 3 * std::size_t(i));
-        put("Flag 0\n");
-        put("}\n");
-    }
-    put("}\n");
+    writePlainVertices("VerD {\n", numPoints, xyz);
     put("Edgs {\n");
     for (int f = 0; f + 1 < numLoops; ++f) {
         const int from = loops[f], to = loops[f + 1];

@@ -57,8 +57,9 @@ public:
     const std::string& getOutputDirectory() const { return m_outputDir; }
 
     // Numbers of the format: "%g"-style floats (the shortest text that reads
-    // back the same) and "%d" integers, with no separator. Final, so that the
-    // writer's own calls compile to the inline forms.
+    // back the same, IlvoFile::formatFloat) and "%d" integers, with no
+    // separator. The writer's position, edge and corner lines lay out the
+    // same texts in place, one room check a line.
     virtual bool writeFloat(float v) final
     {
         if (!isOpen())
@@ -147,6 +148,10 @@ private:
 
     // Geometry parts (NoxToVelorinGeometry.cpp).
     void writePosition(const float* xyz);
+    // The points of a polyline or bare polygon set, each a block opened by
+    // open ("VerS {\n" or "VerD {\n") with its position and flag, then the
+    // end of the enclosing "Vrts" block.
+    void writePlainVertices(const char (&open)[8], int numPoints, const float* xyz);
     // key (a literal of five characters with its blank), "a,b", "\n".
     void writeEdge(const char (&key)[6], int a, int b);
     void writeCornerList(const char (&key)[6], const int* values, std::size_t n);
@@ -186,21 +191,20 @@ private:
             flushText();
         return m_text.get() + m_used;
     }
-    void putNumber(int v)
+    // "%d" of v at `at`, which has room for 11 bytes; the end of the text.
+    static char* digits(char* at, int v)
     {
-        char* at = room(16);
         std::uint32_t u = std::uint32_t(v);
         if (v < 0) {
             *at++ = '-';
-            ++m_used;
             u = 0u - u;
         }
         // The length first, then the digits two at a time from the end, in
         // place.
-        std::size_t n = 1;
-        for (std::uint32_t rest = u; rest >= 10; rest /= 10)
-            ++n;
-        char* p = at + n;
+        const std::size_t n = 1 + (u >= 10) + (u >= 100) + (u >= 1000) + (u >= 10000) + (u >= 100000) +
+                              (u >= 1000000) + (u >= 10000000) + (u >= 100000000) + (u >= 1000000000);
+        char* const end = at + n;
+        char* p = end;
         while (u >= 100) {
             const std::uint32_t pair = (u % 100) * 2;
             u /= 100;
@@ -213,7 +217,12 @@ private:
         } else {
             *--p = char('0' + u);
         }
-        m_used += n;
+        return end;
+    }
+    void putNumber(int v)
+    {
+        char* at = room(16);
+        m_used += std::size_t(digits(at, v) - at);
     }
     void putFloatNumber(float v) { m_used += IlvoFile::formatFloat(v, room(32), 32); }
     static const char kDigitPairs[201];

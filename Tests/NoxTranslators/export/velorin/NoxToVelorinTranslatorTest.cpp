@@ -9,6 +9,7 @@
 #include "../ExternalTool.h"
 #include "../../native_export/FaceSetExportTestUtil.h"
 
+#include "NoxCatmullClark.h"
 #include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
 #include "NoxSdkImage.h"
@@ -303,6 +304,64 @@ TEST_F(Velorin, GoldenDisplacementShader)
     ASSERT_TRUE(w.displacementItem(failed, false, 1, true));
     close();
     expectGolden("DisplacementShader", file, dir);
+}
+
+// The whole road with displacement export on: the traversal bakes the
+// Catmull-Clark shape's displacement into a map beside the export and the
+// shape's material carries a displacement shader naming it.
+TEST_F(Velorin, BakedDisplacementThroughTheTraversal)
+{
+    NoxSceneGraph scene;
+    NoxMaterial* skin = material(u"Skin", {1, 1, 1});
+    auto* cc = new NoxCatmullClarkShape;
+    cc->setName(u"Smooth");
+    NoxFaceSetData grid;
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x <= 2; ++x) {
+            grid.getPoints().add({float(x) / 2, float(y) / 2, 0});
+            grid.getUVWData().getUVs().add({float(x) / 2, float(y) / 2});
+        }
+    grid.getLoopStarts().add(0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const int a = y * 3 + x;
+            for (int c : {a, a + 1, a + 4, a + 3}) {
+                grid.getIndices().add(c);
+                grid.getUVWData().getUVIndices().add(c);
+            }
+            grid.getLoopStarts().add(grid.getIndices().getSize());
+        }
+    grid.getUVWData().setUVFlag(true);
+    grid.getUVWData().setMappingType(2);
+    AutoRefUnref<NoxShape> cage = named(noxtest::shapeOf(grid), u"Cage");
+    cc->_addChild(cage.get());
+    scene.getRoot()->addChild(cc)->setMaterial(skin);
+    NoxCatmullClarkRefiner refiner;
+    ASSERT_TRUE(refiner.init(grid, 1, 1 << 20));
+    NoxFaceSetData level1;
+    ASSERT_TRUE(refiner.getLevel(1, {}, 0, level1));
+    PyxArray<PyxArray<Vector3f>>& disp = cc->getAlgo().getPointsDisp();
+    disp.resize(2);
+    disp[1].assign(level1.getPoints().size(), Vector3f());
+    for (std::size_t i = 0; i < level1.getPoints().size(); ++i)
+        if (std::fabs(level1.getPoints()[i].x - 0.5f) < 1e-6f && std::fabs(level1.getPoints()[i].y - 0.5f) < 1e-6f)
+            disp[1][i] = Vector3f(0, 0, 0.25f);
+
+    file = dir / "baked.vls";
+    ASSERT_TRUE(velotest::exportScene(scene, file, {}, [](NoxWriteAction& a) {
+        a.setExportFlags(false, true, true, true, 0, 1, 1, 64, 1.0f);
+    }));
+    const fs::path map = dir / "baked.vls_disp1.tif";
+    EXPECT_TRUE(fs::exists(map));
+    const std::string text = noxtest::readFileBytes(file);
+    const velotest::Summary s = checked(text);
+    EXPECT_EQ(s.shaders, (std::vector<std::string>{"Skin"}));
+    const std::size_t dshd = text.find("dshd {\n");
+    ASSERT_NE(dshd, std::string::npos) << text;
+    EXPECT_LT(text.find("name \"Skin\"\n"), dshd);
+    EXPECT_NE(text.find("Apth \"" + map.string() + "\"\nRpth \"baked.vls_disp1.tif\"\nFfmt TIFF\n", dshd),
+              std::string::npos);
+    EXPECT_NE(text.find("ampl 0.250000\n", dshd), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

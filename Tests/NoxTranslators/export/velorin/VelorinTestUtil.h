@@ -30,7 +30,8 @@ using noxtest::VelorinNode;
 // Exports scene to file with a new writer through the traversal; true when
 // the walk and the file both succeeded.
 inline bool exportScene(NoxSceneGraph& scene, const fs::path& file,
-                        const std::function<void(NoxToVelorinTranslator&)>& setup = {})
+                        const std::function<void(NoxToVelorinTranslator&)>& setup = {},
+                        const std::function<void(NoxWriteAction&)>& options = {})
 {
     NoxToVelorinTranslator w;
     if (setup)
@@ -40,6 +41,8 @@ inline bool exportScene(NoxSceneGraph& scene, const fs::path& file,
     NoxWriteAction action;
     action.setSceneGraph(&scene);
     action.setTranslator(&w);
+    if (options)
+        options(action);
     PyxString path(file.string());
     const bool walked = action.apply(path);
     return w.finishFile() && walked;
