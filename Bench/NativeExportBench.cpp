@@ -1,16 +1,19 @@
 // Export speed: generates a scene of face sets (grids of quads, UVs per
 // corner) of at least the given size, exports it with the traversal into the
 // temporary folder with the reduced native writer, binary and clear text,
+// with the complete native writer,
 // and as ASCII STL and OBJ, and compares each rate with writing the same
 // bytes with fwrite into a new file (warm cache, both closed but not synced).
 // Rounds alternate the two; the best time of each gives the rates and their
-// ratio. Targets: binary native at least 0.5 of fwrite, text at least
+// ratio. Targets: binary native at least 0.5 of fwrite (the complete
+// writer, which also writes the UVs, 0.8), text at least
 // 300 MB/s.
 //
 //   NativeExportBench [megabytes=120] [folder]
 #include "export/obj/NoxToObjTranslator.h"
 #include "export/stl/NoxToSTLTranslator.h"
 #include "native_export/NoxToNoxTranslator.h"
+#include "native_export/NoxToTarvexTranslator.h"
 #include "native_export/NoxWriteAction.h"
 
 #include "GridScene.h"
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
     };
     const Kind kinds[] = {
         {"native, binary", false, 0.5, [] { return std::make_unique<NoxToNoxTranslator>(); }},
+        {"native complete", false, 0.8, [] { return std::make_unique<NoxToTarvexTranslator>(); }},
         {"native, clear text", true, 300, [] { return std::make_unique<NoxToNoxTranslator>(); }},
         {"STL, ASCII", true, 300, [] { return std::make_unique<NoxToSTLTranslator>(); }},
         {"OBJ", false, 300, [] { return std::make_unique<NoxToObjTranslator>(); }},

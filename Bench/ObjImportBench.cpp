@@ -1,9 +1,9 @@
 // OBJ import speed: generates a large OBJ file (triangles and quads with
 // v/vt/vn, several groups and materials) in the temporary folder and times,
 // each in a child process of its own (warm cache, whole load), our import,
-// tinyobjloader and assimp's importer without post-processing, when those
-// are built in. Prints the times, the rates, the ratios and each one's peak
-// memory.
+// fast_obj and rapidobj (from ../shared/peers, when there), tinyobjloader and
+// assimp's importer without post-processing, when those are built in.
+// Prints the times, the rates, the ratios and each one's peak memory.
 //
 //   ObjImportBench [megabytes=200] [file]
 #include "ChildRun.h"
@@ -15,6 +15,14 @@
 #include "NoxSceneGraph.h"
 #if NOX_BENCH_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
+#endif
+#if NOX_BENCH_HAVE_FASTOBJ
+extern "C" {
+#include <fast_obj.h>
+}
+#endif
+#if NOX_BENCH_HAVE_RAPIDOBJ
+#include <rapidobj.hpp>
 #endif
 #if NOX_BENCH_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -197,6 +205,28 @@ int main(int argc, char** argv)
                                faces += std::atol(dump.c_str() + at + 7);
                            return faces;
                        }});
+#if NOX_BENCH_HAVE_FASTOBJ
+    entries.push_back({"fast_obj", [&] {
+                           fastObjMesh* m = fast_obj_read(path.c_str());
+                           const long faces = m ? long(m->face_count) : -1L;
+                           if (m)
+                               fast_obj_destroy(m);
+                           return faces;
+                       }});
+#else
+    std::printf("fast_obj left out: ../shared/peers/fast_obj not found at configure time\n");
+#endif
+#if NOX_BENCH_HAVE_RAPIDOBJ
+    entries.push_back({"rapidobj (threads)", [&] {
+                           rapidobj::Result r = rapidobj::ParseFile(path);
+                           long faces = 0;
+                           for (const auto& shape : r.shapes)
+                               faces += long(shape.mesh.num_face_vertices.size());
+                           return r.error ? -1L : faces;
+                       }});
+#else
+    std::printf("rapidobj left out: ../shared/peers/rapidobj not found at configure time\n");
+#endif
 #if NOX_BENCH_HAVE_TINYOBJ
     entries.push_back({"tinyobjloader", [&] {
                            tinyobj::attrib_t attrib;

@@ -279,12 +279,19 @@ bool Staging::create(const OutputTarget& target)
     m_target = target.path;
     m_dir = folderOf(target.path);
     std::string work = m_dir + "/.nox-convert-XXXXXX";
-    if (work.size() > PATH_MAX || !mkdtemp(work.data())) {
-        m_reason = systemReason(work.size() > PATH_MAX ? ENAMETOOLONG : errno);
+    if (work.size() > PATH_MAX) {
+        m_reason = systemReason(ENAMETOOLONG);
+        return false;
+    }
+    // The folder exists only with the handlers that remove it in place: a
+    // signal that comes meanwhile waits until both are there.
+    blockCleanupSignals(true);
+    if (!mkdtemp(work.data())) {
+        m_reason = systemReason(errno);
+        blockCleanupSignals(false);
         return false;
     }
     m_work = work;
-    blockCleanupSignals(true);
     std::memcpy(g_staging, m_work.c_str(), m_work.size() + 1);
     for (int s : kCleanupSignals)
         signal(s, removeStaging);

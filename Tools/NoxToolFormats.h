@@ -17,6 +17,9 @@ struct NoxToolOptions {
     std::vector<std::string> flags;
     // The file convert writes, for writers that depend on its extension.
     std::string target;
+    // Width and height of baked displacement maps ("--displacement-size N").
+    int displacementSize = 1024;
+    static constexpr int kMaxDisplacementSize = 8192;
     // Progress callbacks to register with a reader (null when nobody watches).
     void (*progressInit)(int) = nullptr;
     bool (*progressUpdate)(int) = nullptr;

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,7 +46,9 @@ const char kUsage[] =
     "            complete, so a failed conversion changes nothing\n"
     "  formats   list the formats by extension, read and write, with the flags each takes\n"
     "  --quiet   no progress bar and no log lines (errors are still printed)\n"
-    "  FLAGS     --clear-text (clear-text native), --ascii (text STL), and the flags nox formats lists\n"
+    "  FLAGS     --clear-text (clear-text native), --ascii (text STL), --displacement (bake the\n"
+    "            displacement maps of subdivision shapes beside OUT), --displacement-size N (their\n"
+    "            width and height, default 1024), and the flags nox formats lists\n"
     "exit codes: 0 success, 1 a file could not be read or written, 2 usage (a wrong command line,\n"
     "            or a format no reader or writer takes)\n";
 
@@ -232,7 +235,10 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
         return fail(target.path, NoxToGenericTranslator::kMsgCannotWrite, noxtool::systemReason(errno));
     action.setSceneGraph(&scene);
     action.setTranslator(writer.get());
-    PyxString base(target.path.c_str());
+    if (options.has("--displacement"))
+        action.setExportFlags(true, true, true, true, 0, 3, 5, options.displacementSize, 1.0f);
+    // The base of displacement-map names: maps are staged with the rest.
+    PyxString base(staging.stem());
     const bool walked = action.apply(base);
     const bool written = writer->finishFile();
     const int writeErrno = errno;
@@ -283,9 +289,16 @@ int main(int argc, char** argv)
     bool quiet = false;
     NoxToolOptions options;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quiet") == 0)
+        if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
-        else if (isConvert && knownFlag(argv[i]))
+        } else if (isConvert && std::strcmp(argv[i], "--displacement-size") == 0) {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (!end || *end || n < 1 || n > NoxToolOptions::kMaxDisplacementSize)
+                return usage();
+            options.displacementSize = int(n);
+            options.flags.push_back("--displacement-size");
+        } else if (isConvert && knownFlag(argv[i]))
             options.flags.push_back(argv[i]);
         else if (argv[i][0] == '-' && argv[i][1] == '-')
             return usage();

@@ -36,6 +36,9 @@ const NoxToolFormatRegistration registration{{
     .extensions = {".obj"},
     .read = readObj,
     .makeWriter = makeObjWriter,
+    // Displacement maps of subdivision shapes, baked beside the OBJ and named
+    // in its MTL.
+    .flags = {"--displacement", "--displacement-size"},
 }};
 
 } // namespace

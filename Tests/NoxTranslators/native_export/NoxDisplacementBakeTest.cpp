@@ -9,6 +9,7 @@
 #include "NoxMaterial.h"
 #include "NoxPath.h"
 #include "TestPaths.h"
+#include "export/obj/NoxToObjTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,31 @@ TEST_F(DisplacementBake, MapFileIsSixteenBitGreyAndNeverWrittenOver)
     if (!noxtest::haveTool("identify"))
         GTEST_SKIP() << "ImageMagick's identify is not installed";
     EXPECT_EQ(noxtest::runTool("identify -format '%w %h %z %[colorspace]'", file), "1024 1024 16 Gray");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplacementBake, ObjExportWritesTheMapBesideItAndNamesIt)
+{
+    DisplacedPlane plane(0.25f);
+    NoxMaterial* m = NoxMaterialServer::addNewMaterial(u"clay");
+    plane.scene.getRoot()->getChildLink(0)->setMaterial(m);
+    const auto dir = noxtest::tempDir();
+    NoxToObjTranslator writer;
+    ASSERT_NE(writer.openFile((dir / "scene").string().c_str(), ".obj", nullptr, "w", true), nullptr);
+    NoxWriteAction action;
+    action.setSceneGraph(&plane.scene);
+    action.setTranslator(&writer);
+    action.setExportFlags(true, true, true, true, 0, 3, 5, 256, 1.0f);
+    PyxString base((dir / "scene").string());
+    ASSERT_TRUE(action.apply(base));
+    ASSERT_TRUE(writer.finishFile());
+    EXPECT_TRUE(std::filesystem::exists(dir / "scene_disp1.tif"));
+    const std::string mtl = noxtest::readFileBytes(dir / "scene.mtl");
+    EXPECT_NE(mtl.find("newmtl clay\n"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("disp -mm -0.25 0.5 scene_disp1.tif\n"), std::string::npos) << mtl;
 }
 
 } // namespace

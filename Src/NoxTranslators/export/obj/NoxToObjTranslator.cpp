@@ -714,6 +714,19 @@ bool NoxToObjTranslator::materialItem(int id, const char* name, const float* dif
     return true;
 }
 
+bool NoxToObjTranslator::displacementItem(PyxString& file, bool baked, float value, bool last)
+{
+    if (!baked || last || file.empty())
+        return true;
+    std::string name = std::filesystem::path(std::string(file)).filename().string();
+    for (char& ch : name)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '_';
+    // Texel t stands for the distance (2t - 1) × value.
+    putMtl("disp -mm " + floatText(-value) + " " + floatText(2.0f * value) + " " + name + "\n");
+    return true;
+}
+
 bool NoxToObjTranslator::textureItem(int id, int, int, int, const float*, const float*, int imageId, bool, bool,
                                      bool)
 {

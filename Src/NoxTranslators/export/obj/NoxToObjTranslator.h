@@ -81,6 +81,10 @@ public:
                        int numWeights, const double* weights) override;
 
     bool materialId(int id) override;
+    // A baked displacement map of the material just written: a "disp" line
+    // naming the map by its file name (it lies beside the export), with the
+    // base and gain that turn its [0, 1] texels back into distances.
+    bool displacementItem(PyxString& file, bool baked, float value, bool last) override;
     bool materialItem(int id, const char* name, const float* diffuse, const float* ambient, const float* specular,
                       float shininess, float transparency, int numTextures, const int* textureIds) override;
     bool textureItem(int id, int envMode, int wrapU, int wrapV, const float* transform16, const float* border4,

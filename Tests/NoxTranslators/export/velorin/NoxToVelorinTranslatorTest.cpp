@@ -648,6 +648,33 @@ TEST_F(Velorin, FaceSetWithUVsRefusesBadIndices)
     }
 }
 
+// A polygon longer than a text block is written number by number, across
+// the block's end.
+TEST_F(Velorin, PolygonLongerThanATextBlock)
+{
+    const int n = 70000;  // more than kTextBlock / 16 corners
+    PyxArray<Vector3f> points(static_cast<std::size_t>(n));
+    PyxArray<int> corners(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float a = float(i) * 6.2831853f / float(n);
+        points[std::size_t(i)] = {std::cos(a), std::sin(a), 0};
+        corners[std::size_t(i)] = i;
+    }
+    NoxToVelorinTranslator& w = open();
+    w.beginShape(true, "Disc");
+    ASSERT_TRUE(w.faceSetWithUVs(points, {}, {}, {}, {}, {}, {0, n}, corners, {}, {}, {}));
+    w.endShape();
+    const VelorinParse p = parseVelorin(close());
+    ASSERT_TRUE(p.ok) << p.error;
+    const velotest::Summary s = velotest::summarise(p.root);
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(s.polygons, 1);
+    std::vector<double> pgon;
+    ASSERT_TRUE(geometryOf(p.root)->child("Pmsh")->child("Pgns")->child("Pgon")->numbers(pgon));
+    ASSERT_EQ(pgon.size(), std::size_t(n));
+    EXPECT_EQ(pgon.back(), n - 1);
+}
+
 // Edge flags by angle: the faces of a cube meet at 90 degrees (all sharp); a
 // flat grid is sharp only on its border; a fold just under 50.5 degrees is
 // smooth, just over it sharp.
