@@ -466,6 +466,8 @@ bool NoxFromNoxTranslator::filletSurface(int range, int numAlphas, const float* 
     for (int i = 0; i + 1 < numRadii; i += 2)
         pairs.add(Vector2f(radii[i], radii[i + 1]));
     shape->setEdgeRadii(pairs);
+    // Only a fillet that tries NURBS is written as this record.
+    shape->getNurbsExt()->setTryByNurbs(true);
     shape->endEdition(true);
     return placeHistoryShape(shape.get());
 }
