@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -244,24 +245,26 @@ private:
     static Response preCamera(void* self, SoCallbackAction*, const SoNode* node)
     {
         const auto* c = static_cast<const SoCamera*>(node);
-        SbVec3f axis;
-        float angle = 0.0f;
-        c->orientation.getValue().getValue(axis, angle);
-        const float orientation[4] = {axis[0], axis[1], axis[2], angle};
-        static_cast<Walker*>(self)->m_f.setViewpoint(c->position.getValue().getValue(), orientation, 0.0f);
+        static_cast<Walker*>(self)->viewpoint(c->position.getValue(), c->orientation.getValue(), 0.0f);
         return SoCallbackAction::CONTINUE;
     }
 
     static Response preViewpoint(void* self, SoCallbackAction*, const SoNode* node)
     {
         const auto* v = static_cast<const SoVRMLViewpoint*>(node);
+        static_cast<Walker*>(self)->viewpoint(v->position.getValue(), v->orientation.getValue(),
+                                              v->fieldOfView.getValue());
+        return SoCallbackAction::CONTINUE;
+    }
+
+    // The orientation as an axis and an angle.
+    void viewpoint(const SbVec3f& position, const SbRotation& rotation, float fieldOfView)
+    {
         SbVec3f axis;
         float angle = 0.0f;
-        v->orientation.getValue().getValue(axis, angle);
+        rotation.getValue(axis, angle);
         const float orientation[4] = {axis[0], axis[1], axis[2], angle};
-        static_cast<Walker*>(self)->m_f.setViewpoint(v->position.getValue().getValue(), orientation,
-                                                     v->fieldOfView.getValue());
-        return SoCallbackAction::CONTINUE;
+        m_f.setViewpoint(position.getValue(), orientation, fieldOfView);
     }
 
     static Response preShape(void* self, SoCallbackAction* a, const SoNode* node)
@@ -771,6 +774,9 @@ void OivSceneReader::initCoin()
         SoReadError::setHandlerCallback(coinMessage, nullptr);
         SoDebugError::setHandlerCallback(coinMessage, nullptr);
         SoError::setHandlerCallback(coinMessage, nullptr);
+        // Coin3D's global state lives to the end of the process; released
+        // there, it leaves nothing a leak check would take for ours.
+        std::atexit([] { SoDB::finish(); });
     });
 }
 

@@ -71,6 +71,17 @@ float NoxToOivTranslator::getRange(int n)
     return std::pow(float(n - 2) / 28.0f, 0.3012048304080963f);
 }
 
+void NoxToOivTranslator::writeKnots(const char* field, const std::vector<double>& knots)
+{
+    text(field);
+    text(" [\n\t");
+    for (double k : knots) {
+        number(k);
+        text(", ");
+    }
+    text("]\n\t");
+}
+
 void NoxToOivTranslator::writeVertexBlock(int numPoints, const float* xyz)
 {
     text("vertex\t[");
@@ -254,12 +265,8 @@ bool NoxToOivTranslator::nurbsCurve(int, int degree, int, const float*, int numK
     text(" NurbsCurve { numControlPoints ");
     integer(numPoints);
     text("\n\t");
-    text("knotVector [\n\t");
-    for (double k : expanded) {
-        number(k);
-        text(", ");
-    }
-    text("]\n\t}\n\t}\n\t");
+    writeKnots("knotVector", expanded);
+    text("}\n\t}\n\t");
     return true;
 }
 
@@ -372,12 +379,8 @@ bool NoxToOivTranslator::brepNurbsSurface(int uDegree, int vDegree, int numUKnot
         else
             text(firstLoop ? "linkage START_FIRST \n\t" : "linkage START_NEW \n\t");
         firstLoop = firstLoop && !r.startsLoop;
-        text("knotVector [\n\t");
-        for (double k : r.knots) {
-            number(k);
-            text(", ");
-        }
-        text("]\n\t}\n\t");
+        writeKnots("knotVector", r.knots);
+        text("}\n\t");
     }
     text(numWeights ? " Coordinate4{\n\t" : " Coordinate3{\n\t");
     text("point\t[");
@@ -403,18 +406,9 @@ bool NoxToOivTranslator::brepNurbsSurface(int uDegree, int vDegree, int numUKnot
     text(" numVControlPoints ");
     integer(numV);
     text("\n\t");
-    text("uKnotVector [\n\t");
-    for (double k : uExpanded) {
-        number(k);
-        text(", ");
-    }
-    text("]\n\t");
-    text("vKnotVector [\n\t");
-    for (double k : vExpanded) {
-        number(k);
-        text(", ");
-    }
-    text("]\n\t}\n\t");
+    writeKnots("uKnotVector", uExpanded);
+    writeKnots("vKnotVector", vExpanded);
+    text("}\n\t");
     return true;
 }
 

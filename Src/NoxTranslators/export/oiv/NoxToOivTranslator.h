@@ -76,6 +76,8 @@ public:
 
 protected:
     void writeVertexBlock(int numPoints, const float* xyz);
+    // "<field> [", each knot followed by ", ", "]".
+    void writeKnots(const char* field, const std::vector<double>& knots);
 
 private:
     int m_loopCurveCount = 0;
