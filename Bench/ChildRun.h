@@ -3,7 +3,11 @@
 // not share a heap. Shared by the import benchmarks.
 #pragma once
 
+#include "NoxSceneDump.h"
+#include "NoxSceneGraph.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -59,6 +63,46 @@ inline void warmCache(const std::string& path)
     }
     if (f)
         std::fclose(f);
+}
+
+struct Entry {
+    const char* name;
+    std::function<long()> load;
+};
+
+// Rounds over all loaders, so that a change in the machine's load falls on
+// each of them; the best run of each counts.
+inline std::vector<Run> bestRuns(const std::vector<Entry>& entries, int rounds = 5)
+{
+    std::vector<Run> runs(entries.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Run r = measure(entries[i].load);
+            if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
+                runs[i] = r;
+        }
+    return runs;
+}
+
+// One line a loader: time, rate, peak memory and its multiple of the file.
+inline void printRuns(const std::vector<Entry>& entries, const std::vector<Run>& runs, double fileBytes)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Run& best = runs[i];
+        std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
+                    best.seconds, fileBytes / 1e6 / best.seconds, best.peakKB / 1024.0,
+                    best.peakKB * 1024.0 / fileBytes, best.faces);
+    }
+}
+
+// The faces of a scene's face sets, from its description.
+inline long sceneFaces(const NoxSceneGraph& scene)
+{
+    const std::string dump = NoxSceneDump::describe(scene);
+    long faces = 0;
+    for (std::size_t at = 0; (at = dump.find(" faces=", at)) != std::string::npos; at += 7)
+        faces += std::atol(dump.c_str() + at + 7);
+    return faces;
 }
 
 } // namespace noxbench

@@ -11,7 +11,6 @@
 #include "import/obj/OBJParser.h"
 
 #include "import/obj/NoxFromOBJTranslator.h"
-#include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #if NOX_BENCH_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
@@ -181,11 +180,7 @@ int main(int argc, char** argv)
     noxbench::warmCache(path);
     std::printf("file %s: %.1f MB\n", path.c_str(), size / 1e6);
 
-    struct Entry {
-        const char* name;
-        std::function<long()> load;
-    };
-    std::vector<Entry> entries;
+    std::vector<noxbench::Entry> entries;
     entries.push_back({"ours (parse+replay)", [&] {
                            CountingFormat format;
                            OBJParser parser(format);
@@ -198,12 +193,7 @@ int main(int argc, char** argv)
                            OBJParser parser(builder);
                            if (!parser.parseFile(path.c_str(), false, false, true))
                                return -1L;
-                           // Faces of the scene's face sets, from its description.
-                           std::string dump = NoxSceneDump::describe(scene);
-                           long faces = 0;
-                           for (std::size_t at = 0; (at = dump.find(" faces=", at)) != std::string::npos; at += 7)
-                               faces += std::atol(dump.c_str() + at + 7);
-                           return faces;
+                           return noxbench::sceneFaces(scene);
                        }});
 #if NOX_BENCH_HAVE_FASTOBJ
     entries.push_back({"fast_obj", [&] {
@@ -252,22 +242,8 @@ int main(int argc, char** argv)
                            return faces;
                        }});
 #endif
-    // Rounds over all loaders, so that a change in the machine's load falls
-    // on each of them; the best run of each counts.
-    const int rounds = 5;
-    std::vector<noxbench::Run> runs(entries.size());
-    for (int round = 0; round < rounds; ++round)
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            noxbench::Run r = noxbench::measure(entries[i].load);
-            if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
-                runs[i] = r;
-        }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const noxbench::Run& best = runs[i];
-        std::printf("%-22s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
-                    best.seconds, size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size,
-                    best.faces);
-    }
+    const std::vector<noxbench::Run> runs = noxbench::bestRuns(entries);
+    noxbench::printRuns(entries, runs, size);
     // Ratios against our import into the scene when it is built in, else
     // against our parse and replay.
     std::size_t ours = 0;

@@ -11,7 +11,6 @@
 
 #include "import/3ds/NoxFrom3DSTranslator.h"
 #include "import/3ds/Parser3DS.h"
-#include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #if NOX_BENCH_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -123,15 +122,6 @@ bool generate(const std::string& path, double megabytes)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-long sceneFaces(const NoxSceneGraph& scene)
-{
-    const std::string dump = NoxSceneDump::describe(scene);
-    long faces = 0;
-    for (std::size_t at = 0; (at = dump.find(" faces=", at)) != std::string::npos; at += 7)
-        faces += std::atol(dump.c_str() + at + 7);
-    return faces;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,16 +142,12 @@ int main(int argc, char** argv)
     noxbench::warmCache(path);
     std::printf("file %s: %.1f MB\n", path.c_str(), size / 1e6);
 
-    struct Entry {
-        const char* name;
-        std::function<long()> load;
-    };
-    std::vector<Entry> entries;
+    std::vector<noxbench::Entry> entries;
     entries.push_back({"ours (into scene)", [&] {
                            NoxSceneGraph scene;
                            NoxFrom3DSTranslator builder(scene);
                            Parser3DS parser(builder);
-                           return parser.parseFile(path.c_str()) ? sceneFaces(scene) : -1L;
+                           return parser.parseFile(path.c_str()) ? noxbench::sceneFaces(scene) : -1L;
                        }});
 #if NOX_BENCH_HAVE_ASSIMP
     entries.push_back({"assimp", [&] {
@@ -173,22 +159,8 @@ int main(int argc, char** argv)
                            return scene ? faces : -1L;
                        }});
 #endif
-    // Rounds over both loaders, so that a change in the machine's load falls
-    // on each of them; the best run of each counts.
-    const int rounds = 5;
-    std::vector<noxbench::Run> runs(entries.size());
-    for (int round = 0; round < rounds; ++round)
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            noxbench::Run r = noxbench::measure(entries[i].load);
-            if (runs[i].seconds < 0 || (r.seconds >= 0 && r.seconds < runs[i].seconds))
-                runs[i] = r;
-        }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const noxbench::Run& best = runs[i];
-        std::printf("%-20s %8.3f s %8.1f MB/s  peak %7.1f MB (%.2fx file)  faces %ld\n", entries[i].name,
-                    best.seconds, size / 1e6 / best.seconds, best.peakKB / 1024.0, best.peakKB * 1024.0 / size,
-                    best.faces);
-    }
+    const std::vector<noxbench::Run> runs = noxbench::bestRuns(entries);
+    noxbench::printRuns(entries, runs, size);
     for (std::size_t i = 1; i < entries.size(); ++i)
         std::printf("%s / %s: %.2fx time, %.2fx peak memory\n", entries[i].name, entries[0].name,
                     runs[i].seconds / runs[0].seconds, double(runs[i].peakKB) / double(runs[0].peakKB));

@@ -6,7 +6,7 @@ NOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 NOX_BUILD_DIR=${NOX_BUILD_DIR:-$NOX_ROOT/build}
 
 # Build tools and libraries, then the programs the tests check our files with.
-NOX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglu1-mesa-dev libpng-dev libjpeg-dev libosd-dev libtiff-dev lib3ds-dev)
+NOX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglu1-mesa-dev libpng-dev libjpeg-dev libosd-dev libtiff-dev lib3ds-dev libcoin-dev)
 # Programs the tests check our files with, and the locale sources of the
 # comma-decimal locale test (tests skip when one is missing).
 NOX_CHECK_PACKAGES=(admesh assimp-utils locales libassimp-dev libtinyobjloader-dev imagemagick ghostscript)

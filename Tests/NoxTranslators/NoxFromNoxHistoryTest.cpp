@@ -15,6 +15,8 @@
 #include "NoxServices.h"
 #include "SceneCheck.h"
 #include "TestPaths.h"
+#include "native_export/NoxToTarvexTranslator.h"
+#include "native_export/NoxWriteAction.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,41 @@ TEST_P(HistoryScenes, EveryDamagedVariantBuildsASoundScene)
         const std::string tree = readTree(std::string(v.bytes));
         ASSERT_EQ(tree.rfind("scene check: ", 0), std::string::npos) << v.what << ": " << tree;
     }, options);
+}
+
+// The scene written by the complete native writer and read back: the same
+// scene, and a second write equal to the first byte for byte.
+std::string writeComplete(NoxSceneGraph& scene, const std::filesystem::path& file)
+{
+    NoxToTarvexTranslator writer;
+    EXPECT_NE(writer.openFile(file.string().c_str(), nullptr, nullptr, "wb", false), nullptr);
+    NoxWriteAction action;
+    action.setSceneGraph(&scene);
+    action.setTranslator(&writer);
+    // With the evaluated geometry the history shapes hold.
+    action.setExportDGGeomFlag(true);
+    PyxString base(file.string());
+    EXPECT_TRUE(action.apply(base));
+    EXPECT_TRUE(writer.finishFile());
+    return noxtest::readFileBytes(file);
+}
+
+TEST_P(HistoryScenes, RoundTripThroughTheCompleteWriter)
+{
+    NoxSceneGraph first;
+    {
+        NoxFromNoxTranslator builder(first);
+        ASSERT_TRUE(noxtest::parseNative(build(GetParam().body, false), builder).ok);
+    }
+    const auto dir = noxtest::tempDir();
+    const std::string bytes = writeComplete(first, dir / "first.mrv");
+    NoxSceneGraph second;
+    {
+        NoxFromNoxTranslator builder(second);
+        ASSERT_TRUE(noxtest::parseNative(bytes, builder).ok);
+    }
+    EXPECT_EQ(NoxSceneDump::describe(second), NoxSceneDump::describe(first));
+    EXPECT_EQ(writeComplete(second, dir / "second.mrv"), bytes);
 }
 
 // NOX_WRITE_FUZZ_CORPUS=1 adds each fixture to the native fuzz seeds.

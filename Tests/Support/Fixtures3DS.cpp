@@ -90,14 +90,30 @@ void addMaterial(Lib3dsFile& file, const std::string& name, float red, float gre
     lib3ds_file_insert_material(&file, m);
 }
 
-void addNode(Lib3dsFile& file, const std::string& name, int id, int parent, const std::string& instance)
+namespace {
+
+Lib3dsNode* newNode(const std::string& name, int id, int parent, const std::string& instance)
 {
     Lib3dsNode* n = lib3ds_node_new_object();
     copyName(n->name, name);
     n->node_id = Lib3dsWord(id);
     n->parent_id = Lib3dsWord(parent);
     copyName(n->data.object.instance, instance);
-    lib3ds_file_insert_node(&file, n);
+    return n;
+}
+
+} // namespace
+
+void addNode(Lib3dsFile& file, const std::string& name, int id, int parent, const std::string& instance)
+{
+    lib3ds_file_insert_node(&file, newNode(name, id, parent, instance));
+}
+
+void addNodeUnlinked(Lib3dsFile& file, const std::string& name, int id, int parent)
+{
+    Lib3dsNode* n = newNode(name, id, parent, "");
+    n->next = file.nodes;
+    file.nodes = n;
 }
 
 std::string sceneFixture()

@@ -28,6 +28,10 @@ void addMaterial(Lib3dsFile& file, const std::string& name, float red, float gre
                  const std::string& textureMap = "");
 // An object node; instance may be empty; parent 65535 for none.
 void addNode(Lib3dsFile& file, const std::string& name, int id, int parent, const std::string& instance = "");
+// The same node put first in the file's top-level list as it is: lib3ds's
+// own insertion hangs nodes under their parents by recursion, without end
+// for parent ids in a cycle, which these fixtures hold.
+void addNodeUnlinked(Lib3dsFile& file, const std::string& name, int id, int parent);
 
 // Two fixtures used by several tests (the damaged-file sweep among them): a
 // mesh of two materials, one textured, with texels, under a node tree with a

@@ -63,12 +63,23 @@ bool NoxWriteAction::doHistory(const NoxNode& node)
     }
     if (kCast<const NoxNSidedShape>(&node))
         return t.nSided(node.getNumChildren());
+    // Ruled surfaces and sweeps have records of their own too: without
+    // them, a stand-in shape that holds no evaluated geometry would lose
+    // itself and its inputs in a native export.
+    if (const auto* s = kCast<const NoxRuledSurfaceShape>(&node)) {
+        const PyxArray<int>& refs = s->getRefPoints();
+        return t.ruled(s->isUpFilled(), s->isDownFilled(), s->getClosure(), s->getDegree(), refs.getSize(),
+                       refs.empty() ? nullptr : refs.data());
+    }
     if (const auto* s = kCast<const NoxSmoothingShape>(&node))
         return doSmoothing(*s);
     if (const auto* s = kCast<const NoxSoftenShape>(&node))
         return t.soften(s->getMode(), s->getLevel(), s->getFreeze(), s->getCoeff());
     if (const auto* s = kCast<const NoxSpherizeShape>(&node))
         return t.spherize(s->getCoeff());
+    // The builder keeps none of a sweep's settings.
+    if (kCast<const NoxSweepShape>(&node))
+        return t.sweep(0, false, false, 0, nullptr);
     if (const auto* s = kCast<const NoxTextShape>(&node)) {
         const std::string alignment = s->getAlignment().toAsciiPatch();
         const std::string bevel = s->getBevel().toAsciiPatch();

@@ -7,6 +7,7 @@
 #include "NoxCatmullClark.h"
 #include "NoxHistoryShapes.h"
 #include "NoxMaterial.h"
+#include "NativeFixtureWriter.h"
 #include "NoxPath.h"
 #include "TestPaths.h"
 #include "export/obj/NoxToObjTranslator.h"
@@ -16,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace wa;
@@ -251,6 +253,57 @@ TEST_F(DisplacementBake, ObjExportWritesTheMapBesideItAndNamesIt)
     const std::string mtl = noxtest::readFileBytes(dir / "scene.mtl");
     EXPECT_NE(mtl.find("newmtl clay\n"), std::string::npos) << mtl;
     EXPECT_NE(mtl.find("disp -mm -0.25 0.5 scene_disp1.tif\n"), std::string::npos) << mtl;
+}
+
+} // namespace
+
+namespace {
+
+// Tools/samples/displaced.mrv, the host tool's displacement check: a
+// material, and a Catmull-Clark shape of that material over a 4 × 4 grid
+// with UVs, lifted at (0.5, 0.5) at level 2. NOX_UPDATE_SAMPLES=1 rewrites it.
+TEST(DisplacementSample, CommittedSampleIsCurrent)
+{
+    NoxShape* cage = grid(4);
+    AutoRefUnref<NoxShape> hold(cage);
+    const NoxFaceSetData& d = static_cast<NoxFaceSetGeom*>(cage->getGeometry())->getData();
+    NoxCatmullClarkRefiner r;
+    ASSERT_TRUE(r.init(d, 2, 1 << 20));
+    NoxFaceSetData level2;
+    ASSERT_TRUE(r.getLevel(2, {}, 0, level2));
+    std::vector<float> lift;
+    for (const Vector3f& q : level2.getPoints()) {
+        const bool centre = std::fabs(q.x - 0.5f) < 1e-6f && std::fabs(q.y - 0.5f) < 1e-6f;
+        lift.insert(lift.end(), {0.0f, 0.0f, centre ? 0.25f : 0.0f});
+    }
+    std::vector<float> points;
+    for (const Vector3f& q : d.getPoints())
+        points.insert(points.end(), {q.x, q.y, q.z});
+    std::vector<float> uvs;
+    for (const Vector2f& t : d.getUVWData().getUVs())
+        uvs.insert(uvs.end(), {t.x, t.y});
+    NativeFixtureWriter w(false);
+    w.rec("MATITEU2").i(0).nameU2(u"clay").floats({0.8f, 0.6f, 0.5f, 1}).floats({0.1f, 0.1f, 0.1f, 1});
+    w.floats({1, 1, 1, 1}).f(20).f(0).intArray({}).end();
+    w.rec("SHAPEU2 ").nameU2(u"Sculpt").rec("INSTIND ").i(1).end().rec("MATID   ").i(0).end();
+    w.rec("SMOOS   ").i(1).i(2).floatArray({}).bytes({}).floatArray({}).bytes({}).floatArray({}).bytes({}).end();
+    w.rec("CCPOINTS").i(2).points(lift).end();
+    w.rec("CTRL    ").i(1);
+    w.rec("SHAPEU2 ").nameU2(u"cage").rec("INSTIND ").i(2).end();
+    w.rec("FACESUVI").points(points).intArray({}).intArray(std::vector<std::int32_t>(d.getLoopStarts().begin(),
+                                                                                       d.getLoopStarts().end()));
+    w.intArray(std::vector<std::int32_t>(d.getIndices().begin(), d.getIndices().end()));
+    w.intArray(std::vector<std::int32_t>(d.getUVWData().getUVIndices().begin(), d.getUVWData().getUVIndices().end()));
+    w.uvs(uvs).floatArray({}).end();
+    w.end().leaf("ENDSHAPE");
+    w.end().leaf("ENDCTRL ");
+    w.end().leaf("ENDSHAPE");
+    w.eof();
+    const std::string bytes = w.content();
+    const auto file = std::filesystem::path(NOX_SOURCE_DIR) / "Tools" / "samples" / "displaced.mrv";
+    if (std::getenv("NOX_UPDATE_SAMPLES"))
+        noxtest::writeFileBytes(file, bytes);
+    EXPECT_EQ(noxtest::readFileBytes(file), bytes) << "displaced.mrv is stale: run with NOX_UPDATE_SAMPLES=1";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ const std::initializer_list<const char*> kAttributes = {
 const std::initializer_list<const char*> kHistoryRecords = {
     "arcCSA",  "arcSEI",      "arcSET",    "bend",   "boolOps",     "bump",          "doubleSweep",
     "gordon",  "makeManifold", "nffd",     "nSided", "smoothCurve", "smoothSurface", "filletSurface",
-    "soften",  "spherize",    "textUnicode", "text", "thick",       "wrap",          "shapeType"};
+    "soften",  "spherize",    "textUnicode", "text", "thick",       "wrap",          "shapeType",
+    "ruled",   "sweep"};
 
 NoxShape* square(const char16_t* name)
 {
@@ -185,15 +186,14 @@ std::vector<Case> cases()
              wrap->setAltitude(7);
              wrap->setPlane(8);
              wrap->setMode(9);
-             // No record of their own: their geometry.
              auto* ruled = named(new NoxRuledSurfaceShape, u"ruled");
              auto* sweep = named(new NoxSweepShape, u"sweep");
              for (NoxNode* n : std::initializer_list<NoxNode*>{nffd, soften, sph, thick, wrap, ruled, sweep})
                  g->addChild(n);
              return g;
          },
-         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nsoften(1, 2, true, 0.5)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nspherize(0.75)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nthick(1, 2.5, 3, 4)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape ruled)\nlog NoxWriteAction: unknown geometry type (shape sweep)\n",
-         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nsoften(1, 2, true, 0.5)\nspherize(0.75)\nthick(1, 2.5, 3, 4)\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape nffd)\nlog NoxWriteAction: unknown geometry type (shape soften)\nlog NoxWriteAction: unknown geometry type (shape sph)\nlog NoxWriteAction: unknown geometry type (shape thick)\nlog NoxWriteAction: unknown geometry type (shape wrap)\nlog NoxWriteAction: unknown geometry type (shape ruled)\nlog NoxWriteAction: unknown geometry type (shape sweep)\n"},
+         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nsoften(1, 2, true, 0.5)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nspherize(0.75)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nthick(1, 2.5, 3, 4)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nruled(false, false, false, 1, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nsweep(0, false, false, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(0)\nendControlPrimitives()\nendGroup()\n",
+         "beginGroupUnicode(7, u\"g\")\nnffd(1, [2, 3, 4], [5, 6, 7])\nsoften(1, 2, true, 0.5)\nspherize(0.75)\nthick(1, 2.5, 3, 4)\nwrap(1, 2, 3, 4, [0, 0, 1], 5, 6, 7, 8, 9)\nruled(false, false, false, 1, null)\nsweep(0, false, false, null)\nendGroup()\nlog NoxWriteAction: unknown geometry type (shape nffd)\nlog NoxWriteAction: unknown geometry type (shape soften)\nlog NoxWriteAction: unknown geometry type (shape sph)\nlog NoxWriteAction: unknown geometry type (shape thick)\nlog NoxWriteAction: unknown geometry type (shape wrap)\nlog NoxWriteAction: unknown geometry type (shape ruled)\nlog NoxWriteAction: unknown geometry type (shape sweep)\n"},
         {"CurveSmoothing",
          [] {
              auto* s = named(new NoxChaikinShape, u"chaikin");
@@ -243,7 +243,7 @@ std::vector<Case> cases()
              return s;
          },
          "spherize(0)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nbeginControlPrimitives(1)\nfaceSetIndexedUVs([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 4], [0, 1, 2, 3], null, null, null)\nbeginParamList(0, false, null, 0, null)\nendParamList()\nendControlPrimitives()\n",
-         "spherize(0)\nfaceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [0, 1, 2], null, null, null)\n"},
+         "spherize(0)\nfaceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)\n"},
     };
 }
 

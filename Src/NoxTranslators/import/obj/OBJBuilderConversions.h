@@ -3,27 +3,14 @@
 // multiplicities, control grids with v varying fastest, compacted UV lists.
 #pragma once
 
+#include "NoxKnotFolding.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace objconv {
 
-// Walks the vector once: a knot equal to the current value raises its
-// multiplicity, any other starts a new value.
-template <class Value, class Mult>
-void compressKnots(int n, const float* knots, std::vector<Value>& values, std::vector<Mult>& mults)
-{
-    values.clear();
-    mults.clear();
-    for (int i = 0; i < n; ++i) {
-        if (!values.empty() && float(values.back()) == knots[i]) {
-            ++mults.back();
-        } else {
-            values.push_back(Value(knots[i]));
-            mults.push_back(Mult(1));
-        }
-    }
-}
+using noxknots::compressKnots;
 
 // A grid of nu x nv items of `width` numbers, item j * nu + i (u fastest),
 // as item i * nv + j (v fastest).

@@ -20,6 +20,8 @@
 #include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include <gtest/gtest.h>
 
@@ -374,23 +376,100 @@ TEST_F(Parser3DSTest, DamagedChunksAreRefusedBeforeLib3ds)
     }
 }
 
-// A node chain deeper than lib3ds's recursion should go is refused.
-TEST_F(Parser3DSTest, DeepNodeChainIsRefused)
+struct NodeCase {
+    const char* name;
+    std::vector<std::pair<int, int>> nodes; // id, parent
+    const char* fault;                      // null: the file loads
+};
+
+// lib3ds hangs every node under its parent by recursion, nodes read later
+// too: parent ids in a cycle never end it, a long chain overflows its stack
+// (both found by the fuzz target).
+TEST_F(Parser3DSTest, NodeTreesLib3dsCannotBuildAreRefused)
 {
     auto chain = [](int depth) {
-        return noxtest::write3ds([depth](Lib3dsFile& f) {
-            for (int i = 1; i <= depth; ++i)
-                noxtest::addNode(f, "N", i, i == 1 ? 65535 : i - 1);
-        });
+        std::vector<std::pair<int, int>> nodes;
+        for (int i = 1; i <= depth; ++i)
+            nodes.emplace_back(i, i == 1 ? 65535 : i - 1);
+        return nodes;
     };
-    bool ok = false;
-    traceOf(chain(20), "", &ok);
-    EXPECT_TRUE(ok);
+    const NodeCase cases[] = {
+        {"chain of 20", chain(20), nullptr},
+        {"chain of 300", chain(300), "node hierarchy too deep"},
+        {"its own parent", {{5, 5}}, "node parent ids form a cycle"},
+        {"each other's parent", {{1, 2}, {2, 1}}, "node parent ids form a cycle"},
+        {"child before its parent", {{2, 1}, {1, 65535}}, nullptr},
+    };
+    for (const NodeCase& c : cases) {
+        const std::string bytes = noxtest::write3ds([&c](Lib3dsFile& f) {
+            for (auto it = c.nodes.rbegin(); it != c.nodes.rend(); ++it)
+                noxtest::addNodeUnlinked(f, "N" + std::to_string(it->first), it->first, it->second);
+        });
+        NoxSdkLog::clear();
+        bool ok = false;
+        testing::internal::CaptureStdout();
+        traceOf(bytes, "", &ok);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, c.fault == nullptr) << c.name;
+        if (c.fault) {
+            EXPECT_TRUE(logHas(c.fault)) << c.name;
+        }
+    }
+}
+
+// Without their chunks lib3ds numbers nodes by their place and gives them
+// parent 0: a first node that lost its header is its own parent.
+TEST_F(Parser3DSTest, NodesWithoutIdOrHeaderChunks)
+{
+    std::string bytes = noxtest::write3ds([](Lib3dsFile& f) {
+        noxtest::addNode(f, "A", 0, 65535);
+        noxtest::addNode(f, "B", 7, 65535);
+    });
+    // The first node's header becomes a chunk nobody reads.
+    putU16(bytes, findChunk(bytes, LIB3DS_NODE_HDR), 0x7777);
+    bool ok = true;
     testing::internal::CaptureStdout();
-    traceOf(chain(300), "", &ok);
+    traceOf(bytes, "", &ok);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(logHas("node hierarchy too deep"));
+    EXPECT_TRUE(logHas("node parent ids form a cycle"));
+}
+
+// A key whose flags name spline settings the chunk does not hold: lib3ds
+// would read past the track, fail, and leak the node (found by the fuzz
+// target).
+TEST_F(Parser3DSTest, TrackKeysMustFitTheirChunk)
+{
+    std::string bytes = noxtest::write3ds([](Lib3dsFile& f) {
+        noxtest::addNode(f, "A", 1, 65535);
+        Lib3dsLin3Key* key = lib3ds_lin3_key_new();
+        key->value[0] = 2;
+        lib3ds_lin3_track_insert(&f.nodes->data.object.pos_track, key);
+    });
+    bool ok = false;
+    traceOf(bytes, "", &ok);
+    EXPECT_TRUE(ok);
+    const std::size_t track = findChunk(bytes, LIB3DS_POS_TRACK_TAG);
+    putU16(bytes, track + 6 + 14 + 4, 0x1F);
+    testing::internal::CaptureStdout();
+    traceOf(bytes, "", &ok);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(logHas("key count larger than its keys"));
+}
+
+// A mesh with faces but no points: lib3ds would read the faces' points.
+TEST_F(Parser3DSTest, FacesWithoutPointsAreDropped)
+{
+    std::string bytes = noxtest::write3ds([](Lib3dsFile& f) {
+        noxtest::addMesh(f, {"M", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 2, 1, 0}, {}, {}, nullptr});
+    });
+    putU16(bytes, findChunk(bytes, LIB3DS_POINT_ARRAY), 0x7777);
+    bool ok = false;
+    const std::string trace = traceOf(bytes, "", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(trace.find("mesh(0, null, 0, null, 0, null)"), std::string::npos) << trace;
+    EXPECT_TRUE(logHas("2 faces naming a point past its 0 points dropped"));
 }
 
 TEST_F(Parser3DSTest, MissingAndSpecialFiles)
