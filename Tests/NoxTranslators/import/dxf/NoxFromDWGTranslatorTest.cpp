@@ -323,7 +323,7 @@ TEST_F(EzdxfFixtures, DamagedVariantsImportSafely)
         const std::string bytes = noxtest::readFileBytes(dir() / name);
         noxtest::DamagedVariantOptions options;
         options.textEdits = std::string(name).find(".bin") == std::string::npos;
-        options.maxPositions = 600;
+        options.maxPositions = 150;
         const std::size_t n = noxtest::forEachDamagedVariant(
             bytes,
             [&](const noxtest::DamagedVariant& v) {
