@@ -816,6 +816,47 @@ private:
     long long m_droppedFaces = 0;
 };
 
+// Coin3D reads a USE inside its own DEF as the node holding itself: a cycle
+// no traversal ends and no reference count frees. The edge back to the
+// node is removed, once per cycle, in one pass over the distinct groups.
+long long breakCycles(SoGroup* root)
+{
+    enum : char { OnPath = 1, Done = 2 };
+    std::unordered_map<const SoNode*, char> state;
+    struct Frame {
+        SoGroup* group;
+        int next;
+    };
+    std::vector<Frame> stack{{root, 0}};
+    state[root] = OnPath;
+    long long removed = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next >= f.group->getNumChildren()) {
+            state[f.group] = Done;
+            stack.pop_back();
+            continue;
+        }
+        SoNode* child = f.group->getChild(f.next);
+        if (!child->isOfType(SoGroup::getClassTypeId())) {
+            ++f.next;
+            continue;
+        }
+        char& st = state[child];
+        if (st == OnPath) {
+            f.group->removeChild(f.next);
+            ++removed;
+        } else if (st == Done) {
+            ++f.next;
+        } else {
+            st = OnPath;
+            ++f.next;
+            stack.push_back({static_cast<SoGroup*>(child), 0});
+        }
+    }
+    return removed;
+}
+
 } // namespace
 
 void OivSceneReader::initCoin()
@@ -905,6 +946,8 @@ bool OivSceneReader::readFrom(SoInput& in, const char* text, std::size_t size)
         return false;
     }
     root->ref();
+    if (const long long removed = breakCycles(root))
+        NoxSdkLog::out("OivSceneReader: %lld groups that held themselves cut loose\n", removed);
     m_root = root;
     m_dialect = dialect;
     return true;

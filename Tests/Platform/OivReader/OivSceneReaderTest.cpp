@@ -198,7 +198,7 @@ TEST_F(OivReader, CyclesAndDoublingSharesEnd)
                      " IndexedFaceSet { coordIndex [ 0, 1, 2 ] } USE Loop }\n",
                      cycle),
               "");
-    EXPECT_TRUE(logged("groups inside themselves or nested too deep not entered"));
+    EXPECT_TRUE(logged("groups that held themselves cut loose"));
     EXPECT_SCENE_OK(cycle);
 
     std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
