@@ -160,6 +160,14 @@ int unknownFormat(const std::string& file, bool reading)
     return 2;
 }
 
+// What the read left out although it went on: the count of refused records
+// (each has its log line above).
+void reportRefused(const std::string& file)
+{
+    if (const int n = NoxSdkLog::getRefusedCount())
+        std::fprintf(stderr, "nox: %s: %d record%s refused\n", file.c_str(), n, n == 1 ? "" : "s");
+}
+
 // Reads the input named on the command line; 0, or the exit code after the
 // message. resolved receives the file actually read.
 int readInput(const std::string& in, NoxSceneGraph& scene, NoxToolOptions& options, NoxWriteAction* carry,
@@ -173,6 +181,7 @@ int readInput(const std::string& in, NoxSceneGraph& scene, NoxToolOptions& optio
     std::string message;
     if (!input.format->read(input.path.c_str(), scene, message, carry, options))
         return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+    reportRefused(input.path);
     return 0;
 }
 
@@ -220,6 +229,7 @@ int convert(const std::string& in, const std::string& out, NoxToolOptions& optio
     std::string message;
     if (!input.format->read(input.path.c_str(), scene, message, &action, options))
         return fail(input.path, forUser(message.empty() ? "Cannot read the file" : message));
+    reportRefused(input.path);
 
     noxtool::Staging staging;
     if (!staging.create(target))

@@ -24,8 +24,16 @@
 // Everything else goes through the GenericFormat and Ilvo7Format callbacks.
 //
 // Input is hostile: every count, index and id a callback receives is checked
-// before anything is built; a bad call builds nothing and answers false.
-// Tables indexed by ids from the file are maps that only grow.
+// before anything is built; a bad call builds nothing and answers false, and
+// leaves one log line naming the record and the reason (NoxSdkLog::refused,
+// counted for the host). Tables indexed by ids from the file are maps that
+// only grow.
+//
+// Face sets are taken as stored: loop starts give the loops, an empty loops-by-
+// face array makes every loop a face, and corners without loop starts are
+// refused (no quad set is guessed: the writers always store a quad set's loop
+// starts). UVs that cannot be matched to the corners are dropped with a log
+// line; the geometry is kept.
 #pragma once
 
 #include "NoxExport.h"
@@ -311,6 +319,9 @@ private:
 
     // A count and its array: the array must be there when the count is not 0.
     static bool arrayOk(int n, const void* p) { return n >= 0 && (n == 0 || p != nullptr); }
+    // Leaves one log line naming the refused record and why (counted by
+    // NoxSdkLog::getRefusedCount) and answers false.
+    static bool refuse(const char* record, const char* reason);
     // n flags from a packed flag array (n readable bytes); empty for n <= 0.
     static PyxBoolArray flagsOf(int n, const unsigned char* bytes);
     NoxNodeLink* placeNode(NoxNode* node, bool pushAsParent, bool registerForInstances);

@@ -9,6 +9,7 @@
 #include "NoxMaterial.h"
 #include "NoxNodeBuilder.h"
 #include "NoxNurbsCurveAlgo.h"
+#include "NoxServices.h"
 
 #include <vector>
 
@@ -78,10 +79,17 @@ void setFaceSetData(NoxShape& shape, const NoxFaceSetData& data)
 
 } // namespace
 
+bool NoxFromNoxTranslator::refuse(const char* record, const char* reason)
+{
+    NoxSdkLog::refused("NoxFromNoxTranslator: %s refused (%s)\n", record, reason);
+    return false;
+}
+
 bool NoxFromNoxTranslator::faceSet(const NoxFaceSetData& data)
 {
-    if (!data.isValid())
-        return false;
+    const char* why = nullptr;
+    if (!data.isValid(&why))
+        return refuse("face set", why);
     AutoRefUnref<NoxShape> shape(new NoxShape);
     setFaceSetData(*shape, data);
     placeNode(shape.get(), false, true);
@@ -90,8 +98,9 @@ bool NoxFromNoxTranslator::faceSet(const NoxFaceSetData& data)
 
 bool NoxFromNoxTranslator::sculptSet(const NoxFaceSetData& data, int width, int height)
 {
-    if (!data.isValid())
-        return false;
+    const char* why = nullptr;
+    if (!data.isValid(&why))
+        return refuse("sculpt map", why);
     AutoRefUnref<NoxSculptShape> shape(new NoxSculptShape);
     setFaceSetData(*shape, data);
     shape->SetWidth(width);
@@ -106,19 +115,19 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
 {
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
         !arrayOk(k, uvs) || !arrayOk(m, w))
-        return false;
+        return refuse("face set", "a count without its array");
     NoxFaceSetData d;
     d.setPoints(n, xyz);
     d.setFaceLoops(c1, faceLoops);
     d.setLoopStarts(c2, loops);
     d.setIndices(c3, indices);
-    // Without loop arrays, corners in fours are quads.
-    if (c1 == 0 && c2 == 0 && c3 > 0 && c3 % 4 == 0)
-        d.setQuadSet(true);
+    // One UV per corner, in corner order: other counts cannot be matched to
+    // the corners, so the geometry is kept without them.
+    if (k != 0 && k != c3) {
+        NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%d UVs for %d corners)\n", k, c3);
+        k = 0;
+    }
     if (k != 0) {
-        // One UV per corner, in corner order.
-        if (k != c3)
-            return false;
         NoxCoordsUVWData& t = d.getUVWData();
         t.setUVs(k, uvs);
         t.getUVIndices().resize(std::size_t(k));
@@ -137,20 +146,21 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
 {
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
         !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
-        return false;
+        return refuse("face set", "a count without its array");
     std::vector<int> pointIdx = copyInts(c3, indices);
     std::vector<int> uvIdx = copyInts(c4, uvIndices);
     sanitiseIndexed(pointIdx, n, uvIdx, k);
-    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size())
-        return false;
+    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
+        NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
+                       uvIdx.size(), pointIdx.size());
+        uvIdx.clear();
+    }
 
     NoxFaceSetData d;
     d.setPoints(n, xyz);
     d.setFaceLoops(c1, faceLoops);
     d.setLoopStarts(c2, loops);
     d.getIndices().assign(pointIdx.begin(), pointIdx.end());
-    if (c1 == 0 && c2 == 0 && !pointIdx.empty() && pointIdx.size() % 4 == 0)
-        d.setQuadSet(true);
 
     NoxCoordsUVWData& t = d.getUVWData();
     if (!uvIdx.empty()) {
@@ -185,14 +195,17 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
 {
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
         !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
-        return false;
+        return refuse("sculpt map", "a count without its array");
     if (width < 2 || height < 2 || (long long)n > (long long)width * height)
-        return false;
+        return refuse("sculpt map", "a size that cannot hold its points");
     std::vector<int> pointIdx = copyInts(c3, indices);
     std::vector<int> uvIdx = copyInts(c4, uvIndices);
     sanitiseIndexed(pointIdx, n, uvIdx, k);
-    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size())
-        return false;
+    if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
+        NoxSdkLog::out("NoxFromNoxTranslator: sculpt map UVs dropped (%zu UV indices for %zu corners)\n",
+                       uvIdx.size(), pointIdx.size());
+        uvIdx.clear();
+    }
 
     // Rows are mirrored: the map from input position to grid position.
     const long long o = ((long long)width * height - n) / 2;
@@ -212,7 +225,7 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
         // A size that does not describe these points maps two of them to one
         // place or past the end: not a sculpt map.
         if (pos < 0 || pos >= n || taken[std::size_t(pos)])
-            return false;
+            return refuse("sculpt map", "a size that does not describe its points");
         taken[std::size_t(pos)] = 1;
         to[std::size_t(i)] = int(pos);
     }
@@ -227,8 +240,6 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
     d.setFaceLoops(c1, faceLoops);
     d.setLoopStarts(c2, loops);
     d.getIndices().assign(pointIdx.begin(), pointIdx.end());
-    if (c1 == 0 && c2 == 0 && !pointIdx.empty() && pointIdx.size() % 4 == 0)
-        d.setQuadSet(true);
 
     NoxCoordsUVWData& t = d.getUVWData();
     if (!uvIdx.empty()) {
@@ -259,12 +270,12 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
 bool NoxFromNoxTranslator::line3D(int n, const float* xyz, bool closed)
 {
     if (!arrayOk(n, xyz))
-        return false;
+        return refuse("polyline", "a count without its array");
     NoxPolylineSetData data;
     data.addPolyline(xyz, n, closed);
     AutoRefUnref<NoxShape> shape(NoxNodeBuilder::createPolylineSet(data, false));
     if (!shape)
-        return false;
+        return refuse("polyline", "not a valid polyline");
     placeNode(shape.get(), false, true);
     return true;
 }
@@ -272,11 +283,11 @@ bool NoxFromNoxTranslator::line3D(int n, const float* xyz, bool closed)
 bool NoxFromNoxTranslator::plSet(int n, const float* xyz, int c1, const int* offsets, int c2, const int* flags)
 {
     if (!arrayOk(n, xyz) || !arrayOk(c1, offsets) || !arrayOk(c2, flags))
-        return false;
+        return refuse("polyline set", "a count without its array");
     // One closure flag per polyline when flags are given.
     const int polylines = c1 > 0 ? c1 - 1 : 0;
     if (c2 != 0 && c2 != polylines)
-        return false;
+        return refuse("polyline set", "closure flags that do not match the polylines");
     NoxPolylineSetData data;
     data.getPoints().reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
@@ -286,7 +297,7 @@ bool NoxFromNoxTranslator::plSet(int n, const float* xyz, int c1, const int* off
     for (int i = 0; i < c2; ++i)
         data.getClosures().set(i, flags[i] != 0);
     if (!data.isValid())
-        return false;
+        return refuse("polyline set", "offsets outside the points");
     AutoRefUnref<NoxShape> shape(new NoxShape);
     auto* geom = kCast<NoxPolylineSetGeom>(shape->getGeometry());
     if (!geom) {
@@ -302,7 +313,7 @@ bool NoxFromNoxTranslator::quadMesh(int n, const float* xyz, int a, int b, int c
                                     int m, const float* w)
 {
     if (!arrayOk(n, xyz) || !arrayOk(k, uvs) || !arrayOk(m, w))
-        return false;
+        return refuse("quad mesh", "a count without its array");
     NoxQuadMeshData q;
     q.setSizes(a, b);
     q.getClosure().setValue(closure);
@@ -310,7 +321,7 @@ bool NoxFromNoxTranslator::quadMesh(int n, const float* xyz, int a, int b, int c
     q.setUVs(k, uvs);
     q.setW(m, w);
     if (!q.isValid())
-        return false;
+        return refuse("quad mesh", "values that do not fit together");
     NoxFaceSetData d;
     d.copyData(q);
     return faceSet(d);
@@ -319,7 +330,7 @@ bool NoxFromNoxTranslator::quadMesh(int n, const float* xyz, int a, int b, int c
 bool NoxFromNoxTranslator::quadWire(int n, const float* xyz, int s1, int s2, int s3)
 {
     if (!arrayOk(n, xyz))
-        return false;
+        return refuse("quad wire", "a count without its array");
     NoxQuadWireData data;
     data.setPoints(n, xyz);
     data.setSizes(s1, s2, s3);
@@ -340,11 +351,11 @@ bool NoxFromNoxTranslator::nurbsCurve(int range, int degree, int k1, const float
 {
     if (!arrayOk(k1, forced) || !arrayOk(k2, knots) || !arrayOk(k3, mults) || !arrayOk(k4, xyz) ||
         !arrayOk(k5, weights) || (closed && k4 < 1))
-        return false;
+        return refuse("NURBS curve", "a count without its array");
     AutoRefUnref<NoxNurbsCurveShape> shape(new NoxNurbsCurveShape);
     NoxNurbsExt* ext = kCast<NoxNurbsExt>(shape.get());
     if (!ext)
-        return false;
+        return refuse("NURBS curve", "values that do not fit together");
 
     // The stored control points of a closed curve end with the first one
     // again: drop it, and let formatPolylineAsCVs put it back.
@@ -362,7 +373,7 @@ bool NoxFromNoxTranslator::nurbsCurve(int range, int degree, int k1, const float
     data.setWeights(w, false);
     data.setStartEnd(start, end);
     if (!data.isValid())
-        return false;
+        return refuse("NURBS curve", "values that do not fit together");
 
     shape->startEdition();
     shape->setControlPolyline(NoxNodeBuilder::createPolylineSet(cvSet, false));
@@ -378,19 +389,19 @@ bool NoxFromNoxTranslator::compositeCurve(int n, const float* xyz, int p, const 
                                           int flags, float tolerance)
 {
     if (!arrayOk(n, xyz) || p < 1 || !S || !K)
-        return false;
+        return refuse("composite curve", "a count without its array");
     // Check every piece against the points before building anything.
     for (int i = 0; i < p; ++i)
         if (S[i] < 0 || S[i] > n)
-            return false;
+            return refuse("composite curve", "values that do not fit together");
     bool anyCurved = false;
     for (int i = 0; i + 1 < p; ++i) {
         if (K[i] != 0) {
             if ((long long)S[i] + 3 >= n)
-                return false;
+                return refuse("composite curve", "values that do not fit together");
             anyCurved = true;
         } else if (S[i + 1] < S[i]) {
-            return false;
+            return refuse("composite curve", "values that do not fit together");
         }
     }
 
@@ -422,12 +433,12 @@ bool NoxFromNoxTranslator::compositeCurve(int n, const float* xyz, int p, const 
         NoxNurbsCurveData joined;
         int result = 0;
         if (!NoxNurbsCurveAlgo::concatNurbs(curves, joined, flags, tolerance, 0.001f, result))
-            return false;
+            return refuse("composite curve", "values that do not fit together");
         if (result == 1)
             m_concatFlag = true;
         AutoRefUnref<NoxNurbsCurveShape> shape(NoxNodeBuilder::createNurbsCurve(joined, 5, true));
         if (!shape)
-            return false;
+            return refuse("composite curve", "values that do not fit together");
         if (!(flags & 4) && !(flags & 8)) {
             shape->setAllowBezierEdition(true);
             shape->setEditModeSave(3);
@@ -437,7 +448,7 @@ bool NoxFromNoxTranslator::compositeCurve(int n, const float* xyz, int p, const 
     }
     AutoRefUnref<NoxShape> shape(NoxNodeBuilder::createPolylineSet(lines, true));
     if (!shape)
-        return false;
+        return refuse("composite curve", "values that do not fit together");
     placeNode(shape.get(), false, true);
     return true;
 }
@@ -451,7 +462,7 @@ bool NoxFromNoxTranslator::faceDomain(int count, const int* faces, int domainId)
 {
     NoxShape* shape = lastShape();
     if (!shape || !arrayOk(count, faces))
-        return false;
+        return refuse("face domain", "a count without its array");
     auto it = m_domains.find(domainId);
     NoxMaterialDomain* md = it != m_domains.end() ? it->second.get() : nullptr;
     NoxFaceDomainManager& mgr = shape->getDomainsManager();
@@ -492,12 +503,12 @@ bool NoxFromNoxTranslator::catmullClarkPointsDisp(int level, int n, const float*
 {
     NoxShape* shape = lastShape();
     if (!shape || !arrayOk(n, xyz))
-        return false;
+        return refuse("subdivision displacements", "a count without its array");
     auto* cc = kCast<NoxCatmullClarkShape>(shape);
     if (!cc)
         return true;
     if (level < 0 || level > kMaxDisplacementLevel)
-        return false;
+        return refuse("subdivision displacements", "values that do not fit together");
     NoxPackedDisplacements list;
     cc->swapDisplacementsToApply(list);
     NoxPackedDisplacement* e = displacementEntry(level, list);
@@ -517,12 +528,12 @@ bool NoxFromNoxTranslator::catmullClarkPackedPointsDisp(int level, int kind, int
 {
     NoxShape* shape = lastShape();
     if (!shape || !arrayOk(n, xyz) || !arrayOk(m, indices))
-        return false;
+        return refuse("subdivision displacements", "a count without its array");
     auto* cc = kCast<NoxCatmullClarkShape>(shape);
     if (!cc)
         return true;
     if (level < 0 || level > kMaxDisplacementLevel)
-        return false;
+        return refuse("subdivision displacements", "values that do not fit together");
     NoxPackedDisplacements list;
     cc->swapDisplacementsToApply(list);
     NoxPackedDisplacement* e = displacementEntry(level, list);

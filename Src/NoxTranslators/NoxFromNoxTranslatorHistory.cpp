@@ -32,9 +32,9 @@ PyxArray<float> floatsOf(int n, const float* v)
     return n > 0 ? PyxArray<float>(v, v + n) : PyxArray<float>();
 }
 
-bool refuse(const char* record, const char* why)
+bool refuseHistory(const char* record, const char* why)
 {
-    NoxSdkLog::out("NoxFromNoxTranslator: %s record refused (%s); its input nodes stay ordinary nodes\n", record,
+    NoxSdkLog::refused("NoxFromNoxTranslator: %s record refused (%s); its input nodes stay ordinary nodes\n", record,
                    why);
     return false;
 }
@@ -178,7 +178,7 @@ bool NoxFromNoxTranslator::placeArc(Arc* arc)
 bool NoxFromNoxTranslator::arcCSA(int a, int b, const float* A, const float* B, const float* C, float r)
 {
     if (!A || !B || !C)
-        return refuse("ARCCSA", "missing point");
+        return refuseHistory("ARCCSA", "missing point");
     AutoRefUnref<NoxArcCircleCSA> shape(new NoxArcCircleCSA);
     shape->startEdition();
     shape->setArcIntegers(a, b);
@@ -199,7 +199,7 @@ bool NoxFromNoxTranslator::arcCSA(int a, int b, const float* A, const float* B, 
 bool NoxFromNoxTranslator::arcSEI(int a, int b, const float* A, const float* B, const float* C)
 {
     if (!A || !B || !C)
-        return refuse("ARCSEI", "missing point");
+        return refuseHistory("ARCSEI", "missing point");
     AutoRefUnref<NoxArcCircleSEI> shape(new NoxArcCircleSEI);
     shape->startEdition();
     shape->setArcIntegers(a, b);
@@ -219,7 +219,7 @@ bool NoxFromNoxTranslator::arcSEI(int a, int b, const float* A, const float* B, 
 bool NoxFromNoxTranslator::arcSET(int a, int b, const float* A, const float* B, const float* C)
 {
     if (!A || !B || !C)
-        return refuse("ARCSET", "missing point");
+        return refuseHistory("ARCSET", "missing point");
     AutoRefUnref<NoxArcCircleSET> shape(new NoxArcCircleSET);
     shape->startEdition();
     shape->setArcIntegers(a, b);
@@ -239,7 +239,7 @@ bool NoxFromNoxTranslator::arcSET(int a, int b, const float* A, const float* B, 
 bool NoxFromNoxTranslator::bend(int n, const unsigned char* flags, int plane)
 {
     if (!arrayOk(n, flags))
-        return refuse("BEND", "bad flag array");
+        return refuseHistory("BEND", "bad flag array");
     AutoRefUnref<NoxBendShape> shape(new NoxBendShape);
     shape->startEdition();
     shape->setPointFlags(flagsOf(n, flags));
@@ -251,7 +251,7 @@ bool NoxFromNoxTranslator::bend(int n, const unsigned char* flags, int plane)
 bool NoxFromNoxTranslator::bump(float low, float high, int n, const float* coefficients)
 {
     if (!arrayOk(n, coefficients))
-        return refuse("BUMP", "bad coefficient array");
+        return refuseHistory("BUMP", "bad coefficient array");
     AutoRefUnref<NoxBumpShape> shape(new NoxBumpShape);
     shape->startEdition();
     shape->setLow(low);
@@ -275,7 +275,7 @@ bool NoxFromNoxTranslator::doubleSweep(bool up, bool down, bool staticBase)
 bool NoxFromNoxTranslator::gordon(int u, int v)
 {
     if (u < 0 || v < 0)
-        return refuse("GORDON", "negative curve count");
+        return refuseHistory("GORDON", "negative curve count");
     AutoRefUnref<NoxGordonShape> shape(new NoxGordonShape);
     shape->startEdition();
     shape->setNumCurvesU(u);
@@ -294,7 +294,7 @@ bool NoxFromNoxTranslator::makeManifold(int)
 bool NoxFromNoxTranslator::nffd(int type, const int* degrees, const int* ranges)
 {
     if (!degrees || !ranges)
-        return refuse("NFFD", "missing degrees or ranges");
+        return refuseHistory("NFFD", "missing degrees or ranges");
     AutoRefUnref<NoxNFFDShape> shape(new NoxNFFDShape);
     shape->startEdition();
     shape->setOperationType(type);
@@ -307,7 +307,7 @@ bool NoxFromNoxTranslator::nffd(int type, const int* degrees, const int* ranges)
 bool NoxFromNoxTranslator::nSided(int n)
 {
     if (n < 0)
-        return refuse("NSIDED", "negative curve count");
+        return refuseHistory("NSIDED", "negative curve count");
     AutoRefUnref<NoxNSidedShape> shape(new NoxNSidedShape);
     shape->startEdition();
     shape->setNumCurves(n);
@@ -318,10 +318,10 @@ bool NoxFromNoxTranslator::nSided(int n)
 bool NoxFromNoxTranslator::ruled(bool up, bool down, bool closure, int degree, int n, const int* refPoints)
 {
     if (!arrayOk(n, refPoints))
-        return refuse("RULED", "bad reference points");
+        return refuseHistory("RULED", "bad reference points");
     for (int i = 0; i < n; ++i)
         if (refPoints[i] < 0)
-            return refuse("RULED", "negative reference point");
+            return refuseHistory("RULED", "negative reference point");
     AutoRefUnref<NoxRuledSurfaceShape> shape(new NoxRuledSurfaceShape);
     shape->startEdition();
     shape->setUpFilled(up);
@@ -381,7 +381,7 @@ bool NoxFromNoxTranslator::wrap(float w1, float w2, float w3, float w4, const fl
                                 float height, float altitude, int plane, int mode)
 {
     if (!origin)
-        return refuse("WRAP", "missing origin");
+        return refuseHistory("WRAP", "missing origin");
     AutoRefUnref<NoxWrapShape> shape(new NoxWrapShape);
     shape->startEdition();
     shape->setInterval(w1, w2, w3, w4);
@@ -401,10 +401,10 @@ bool NoxFromNoxTranslator::smoothCurve(int kind, int range, int numAlphas, const
 {
     if (!arrayOk(numAlphas, alphas) || !arrayOk(numPointFlags, pointFlags) || !arrayOk(numBetas, betas) ||
         !arrayOk(numEdgeFlags, edgeFlags))
-        return refuse("SMOOC", "bad array");
+        return refuseHistory("SMOOC", "bad array");
     AutoRefUnref<NoxSmoothingShape> shape(createSmoothFromType(kind));
     if (!shape)
-        return refuse("SMOOC", "unknown smoothing kind");
+        return refuseHistory("SMOOC", "unknown smoothing kind");
     shape->startEdition();
     shape->setRange(range);
     shape->setAlphas(floatsOf(numAlphas, alphas));
@@ -422,10 +422,10 @@ bool NoxFromNoxTranslator::smoothSurface(int kind, int range, int numAlphas, con
 {
     if (!arrayOk(numAlphas, alphas) || !arrayOk(numPointFlags, pointFlags) || !arrayOk(numBetas, betas) ||
         !arrayOk(numEdgeFlags, edgeFlags) || !arrayOk(numGammas, gammas) || !arrayOk(numFaceFlags, faceFlags))
-        return refuse("SMOOS", "bad array");
+        return refuseHistory("SMOOS", "bad array");
     AutoRefUnref<NoxSmoothingShape> shape(createSmoothFromType(kind));
     if (!shape)
-        return refuse("SMOOS", "unknown smoothing kind");
+        return refuseHistory("SMOOS", "unknown smoothing kind");
     shape->startEdition();
     shape->setRange(range);
     shape->setAlphas(floatsOf(numAlphas, alphas));
@@ -452,7 +452,7 @@ bool NoxFromNoxTranslator::filletSurface(int range, int numAlphas, const float* 
     if (!arrayOk(numAlphas, alphas) || !arrayOk(numPointFlags, pointFlags) || !arrayOk(numBetas, betas) ||
         !arrayOk(numEdgeFlags, edgeFlags) || !arrayOk(numGammas, gammas) || !arrayOk(numFaceFlags, faceFlags) ||
         !arrayOk(numRadii, radii))
-        return refuse("FILLETS", "bad array");
+        return refuseHistory("FILLETS", "bad array");
     AutoRefUnref<NoxFilletSurfaceShape> shape(new NoxFilletSurfaceShape);
     shape->startEdition();
     shape->setRange(range);

@@ -1,7 +1,7 @@
 // Native files read through Ilvo7Parser into the scene builder, compared as
 // the host tool prints them; and the sample file that ships with the tool.
 //
-// NOX_UPDATE_SAMPLES=1 rewrites Tools/samples/sample.nox and truncated.nox
+// NOX_UPDATE_SAMPLES=1 rewrites Tools/samples/sample.nox, truncated.nox and refused.nox
 // from the fixture writer (sample.txt, the expected output, is written by
 // hand).
 #include "Ilvo7Parser.h"
@@ -11,6 +11,7 @@
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
+#include "SceneCheck.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -138,13 +139,24 @@ TEST(NoxFromNoxEndToEnd, CommittedSampleIsTheFixtureWritersOutput)
     const std::string bytes = build(sampleBody, false);
     // The tool's failure case: the sample cut inside the group record.
     const std::string truncated = bytes.substr(0, bytes.size() / 2);
+    // The tool's case of a read that goes on past a refused record.
+    const std::string refused = build(
+        [](W& w) {
+            shape(w, u"Good", 1, triangle);
+            shape(w, u"Bad", 2, [](W& g) {
+                g.rec("FACESET ").points(kTri).intArray({}).intArray({0, 3}).intArray({0, 1, 9}).end();
+            });
+        },
+        false);
     if (std::getenv("NOX_UPDATE_SAMPLES")) {
         noxtest::writeFileBytes(kSamples / "sample.nox", bytes);
         noxtest::writeFileBytes(kSamples / "truncated.nox", truncated);
+        noxtest::writeFileBytes(kSamples / "refused.nox", refused);
     }
     EXPECT_EQ(noxtest::readFileBytes(kSamples / "sample.nox"), bytes)
         << "Tools/samples/sample.nox is stale: run this test with NOX_UPDATE_SAMPLES=1";
     EXPECT_EQ(noxtest::readFileBytes(kSamples / "truncated.nox"), truncated);
+    EXPECT_EQ(noxtest::readFileBytes(kSamples / "refused.nox"), refused);
 }
 
 TEST(NoxFromNoxEndToEnd, SampleReadsAsTheToolPrintsIt)
@@ -289,6 +301,44 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, NativeScenes, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two quads, the second with UVs for only three of its corners: both shapes
+// are built, the second without UVs, and one log line says so; the bad
+// geometry beside them is refused with one counted line.
+TEST(NoxFromNoxEndToEnd, OddUVsLoseTheUVsNotTheShape)
+{
+    const std::vector<float> quad = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const auto body = [&](W& w) {
+        shape(w, u"Good", 1, [&](W& g) {
+            g.rec("FACESETT").points(quad).intArray({}).intArray({0, 4}).intArray({0, 1, 2, 3});
+            g.uvs({0, 0, 1, 0, 1, 1, 0, 1}).floatArray({}).end();
+        });
+        shape(w, u"Odd", 2, [&](W& g) {
+            g.rec("FACESETT").points(quad).intArray({}).intArray({0, 4}).intArray({0, 1, 2, 3});
+            g.uvs({0, 0, 1, 0, 1, 1}).floatArray({}).end();
+        });
+        shape(w, u"Bad", 3, [](W& g) {
+            g.rec("FACESET ").points(kTri).intArray({}).intArray({0, 3}).intArray({0, 1, 9}).end();
+        });
+    };
+    for (bool clear : {false, true}) {
+        NoxSDK::resetGlobals();
+        NoxSceneGraph scene;
+        {
+            NoxFromNoxTranslator builder(scene);
+            ASSERT_TRUE(noxtest::parseNative(build(body, clear), builder).ok);
+        }
+        EXPECT_EQ(NoxSceneDump::describe(scene), "shape faceset \"Good\" points=4 faces=1\n"
+                                                 "shape faceset \"Odd\" points=4 faces=1\n"
+                                                 "groups=0 shapes=2 instances=0 layers=1 materials=0\n");
+        EXPECT_SCENE_OK(scene);
+        EXPECT_EQ(NoxSdkLog::getLines(),
+                  (std::vector<std::string>{"NoxFromNoxTranslator: face set UVs dropped (3 UVs for 4 corners)\n",
+                                            "NoxFromNoxTranslator: face set refused (point index)\n"}));
+        EXPECT_EQ(NoxSdkLog::getRefusedCount(), 1);
+    }
+    NoxSDK::resetGlobals();
+}
 
 TEST(NoxFromNoxEndToEnd, TruncatedFileKeepsWhatWasRead)
 {

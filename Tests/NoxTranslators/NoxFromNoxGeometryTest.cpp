@@ -57,6 +57,10 @@ TEST_P(RefusedGeometry, BuildsNothing)
     NoxFromNoxTranslator b(scene);
     EXPECT_FALSE(GetParam().call(b));
     EXPECT_EQ(scene.getRoot()->getNumChildren(), 0);
+    // Nothing is dropped in silence: one log line names the record.
+    EXPECT_EQ(NoxSdkLog::getRefusedCount(), 1);
+    ASSERT_FALSE(NoxSdkLog::getLines().empty());
+    EXPECT_NE(NoxSdkLog::getLines().back().find(" refused ("), std::string::npos) << NoxSdkLog::getLines().back();
 }
 
 const std::vector<float> P5 = points(5), P6 = points(6), P16 = points(16);
@@ -84,12 +88,11 @@ const BadCall kBadCalls[] = {
      [](auto& b) { return b.faceSet(-1, P5.data(), 0, nullptr, 2, L3, 3, C3, 0, nullptr, 0, nullptr, 0, nullptr); }},
     {"faceSetNullArray",
      [](auto& b) { return b.faceSet(5, P5.data(), 0, nullptr, 2, nullptr, 3, C3, 0, nullptr, 0, nullptr, 0, nullptr); }},
-    {"faceSetUVsNotOnePerCorner",
-     [](auto& b) { return b.faceSet(5, P5.data(), 0, nullptr, 2, L3, 3, C3, 0, nullptr, 2, UV3, 0, nullptr); }},
-    {"indexedUVIndicesNotOnePerCorner",
+    // Corners without loop starts: no quad set is guessed.
+    {"faceSetCornersWithoutLoops",
      [](auto& b) {
-         const int u[2] = {0, 1};
-         return b.faceSetIndexedUVs(5, P5.data(), 0, nullptr, 2, L3, 3, C3, 2, u, 3, UV3, 0, nullptr);
+         const int c[8] = {0, 1, 2, 3, 1, 2, 3, 4};
+         return b.faceSet(5, P5.data(), 0, nullptr, 0, nullptr, 8, c, 0, nullptr, 0, nullptr, 0, nullptr);
      }},
     {"indexedNoPointsButLoops",
      [](auto& b) { return b.faceSetIndexedUVs(0, nullptr, 0, nullptr, 2, L3, 3, C3, 0, nullptr, 0, nullptr, 0, nullptr); }},
@@ -200,13 +203,22 @@ TEST_F(NoxFromNoxGeometry, FaceSetWithPerCornerUVs)
     EXPECT_FALSE(faceData(1).getUVWData().getWFlag());
 }
 
-TEST_F(NoxFromNoxGeometry, FaceSetWithoutLoopArraysIsAQuadSet)
+// UVs that cannot be matched to the corners are dropped with one log line;
+// the geometry is kept.
+TEST_F(NoxFromNoxGeometry, UVsThatDoNotFitTheCornersAreDroppedNotTheShape)
 {
-    const int c[8] = {0, 1, 2, 3, 1, 2, 3, 4};
-    ASSERT_TRUE(b.faceSet(5, P5.data(), 0, nullptr, 0, nullptr, 8, c, 0, nullptr, 0, nullptr, 0, nullptr));
-    EXPECT_TRUE(faceData(0).isQuadSet());
-    EXPECT_EQ(faceData(0).getNumFaces(), 2);
-    EXPECT_FALSE(b.faceSet(5, P5.data(), 0, nullptr, 0, nullptr, 3, C3, 0, nullptr, 0, nullptr, 0, nullptr));
+    const int u[2] = {0, 1};
+    NoxSdkLog::clear();
+    ASSERT_TRUE(b.faceSet(5, P5.data(), 0, nullptr, 2, L3, 3, C3, 0, nullptr, 2, UV3, 0, nullptr));
+    ASSERT_TRUE(b.faceSetIndexedUVs(5, P5.data(), 0, nullptr, 2, L3, 3, C3, 2, u, 3, UV3, 0, nullptr));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(faceData(i).getNumFaces(), 1);
+        EXPECT_TRUE(faceData(i).getUVWData().getUVIndices().empty());
+        EXPECT_FALSE(faceData(i).getUVWData().getUVFlag());
+    }
+    ASSERT_EQ(NoxSdkLog::getLines().size(), 2u);
+    EXPECT_EQ(NoxSdkLog::getLines()[0], "NoxFromNoxTranslator: face set UVs dropped (2 UVs for 3 corners)\n");
+    EXPECT_EQ(NoxSdkLog::getRefusedCount(), 0);
 }
 
 TEST_F(NoxFromNoxGeometry, IndexedUVsAreCompacted)

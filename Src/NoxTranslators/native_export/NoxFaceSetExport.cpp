@@ -127,7 +127,6 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
     }
     const PyxArray<int>* starts = !ownCopy && data.isQuadSet() ? &quadStarts : &cur.getLoopStarts();
     const PyxArray<int>* indices = &cur.getIndices();
-    const int numLoops = cur.getNumLoops();
 
     // The stored points go out as they are, unless something below changes them.
     bool pointsAsStored = ctx.pointsStayLocal && cur.getNumPoints() == data.getNumPoints();
@@ -210,15 +209,9 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
         }
     }
 
-    // Every loop a face, spelled out for exporters that read loops by face.
-    PyxArray<int> oneLoopEach;
+    // Loops by face as stored: an empty array (every loop a face) goes as
+    // null, so that a file is written back as it was read.
     const PyxArray<int>* faceLoops = &cur.getFaceLoops();
-    if (faceLoops->empty()) {
-        oneLoopEach.resize(std::size_t(ownCopy ? copy.getNumLoops() : numLoops) + 1);
-        for (std::size_t l = 0; l < oneLoopEach.size(); ++l)
-            oneLoopEach[l] = int(l);
-        faceLoops = &oneLoopEach;
-    }
     const PyxArray<Vector3f>& sent = pointsAsStored ? data.getPoints() : *points;
     return ctx.exporter->faceSet(sent.getSize(), floatsOf(sent), faceLoops->getSize(), intsOf(*faceLoops),
                                  starts->getSize(), intsOf(*starts), indices->getSize(), intsOf(*indices),

@@ -23,6 +23,7 @@ struct Globals {
     NoxSDK::CollapseProvider collapse;
     std::function<void(const std::string&)> logSink;
     std::vector<std::string> logLines;
+    int refusedCount = 0;
     std::function<void(const KString&)> signalSink;
     std::vector<KString> signals;
     NoxProgressBarMgr::Handler progress;
@@ -156,29 +157,53 @@ void NoxSDK::registerTypes()
     (void)types;
 }
 
-void NoxSdkLog::out(const char* format, ...)
+namespace {
+
+void logLine(const char* format, va_list ap)
 {
     if (!format)
         return;
     char buf[4096];
-    va_list ap;
-    va_start(ap, format);
     const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
     if (n < 0)
         return;
     std::string line(buf);
     if (g().logSink)
         g().logSink(line);
     auto& lines = g().logLines;
-    if (lines.size() >= kMaxLines)
+    if (lines.size() >= NoxSdkLog::kMaxLines)
         lines.erase(lines.begin());
     lines.push_back(std::move(line));
 }
 
+} // namespace
+
+void NoxSdkLog::out(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    logLine(format, ap);
+    va_end(ap);
+}
+
+void NoxSdkLog::refused(const char* format, ...)
+{
+    ++g().refusedCount;
+    va_list ap;
+    va_start(ap, format);
+    logLine(format, ap);
+    va_end(ap);
+}
+
+int NoxSdkLog::getRefusedCount() { return g().refusedCount; }
+
 void NoxSdkLog::setSink(std::function<void(const std::string&)> sink) { g().logSink = std::move(sink); }
 const std::vector<std::string>& NoxSdkLog::getLines() { return g().logLines; }
-void NoxSdkLog::clear() { g().logLines.clear(); }
+void NoxSdkLog::clear()
+{
+    g().logLines.clear();
+    g().refusedCount = 0;
+}
 
 void NoxSdkSignalManager::signalSdkInfo(const KString& text)
 {

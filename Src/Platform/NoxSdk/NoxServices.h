@@ -59,8 +59,13 @@ public:
     static constexpr std::size_t kMaxLines = 256;
     // printf-style; a line longer than 4,095 bytes is cut.
     [[gnu::format(printf, 1, 2)]] static void out(const char* format, ...);
+    // A record or shape an importer refused: logged as out does, and counted,
+    // so that the host can say how many were left out of a read that went on.
+    [[gnu::format(printf, 1, 2)]] static void refused(const char* format, ...);
+    static int getRefusedCount();
     static void setSink(std::function<void(const std::string&)> sink);
     static const std::vector<std::string>& getLines();
+    // Forgets the lines and the refusal count.
     static void clear();
 };
 

@@ -94,7 +94,7 @@ TEST_F(FaceSetExport, QuadSetReachesTheExporterWithLoopStarts)
     EXPECT_TRUE(r.indexed[0].weldMap.empty());
     ASSERT_EQ(r.plain.size(), 1u);
     EXPECT_EQ(r.plain[0].loopStarts, (std::vector<int>{0, 4, 8}));
-    EXPECT_EQ(r.plain[0].faceLoops, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(r.plain[0].faceLoops.empty()); // every loop a face, as stored
 }
 
 TEST_F(FaceSetExport, FaceWithHoleBecomesSingleLoopFacesOfTheRightArea)
@@ -240,7 +240,7 @@ TEST_F(FaceSetExport, PlainFormConvexifies)
     ASSERT_TRUE(NoxFaceSetExport::exportShape(c, s.get()));
     const PlainCall& call = r.plain[0];
     EXPECT_EQ(call.loopStarts, (std::vector<int>{0, 3, 6, 9, 12}));
-    EXPECT_EQ(call.faceLoops, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(call.faceLoops.empty()); // every loop a face, as stored
     ASSERT_EQ(call.normals.size(), call.points.size());
     for (const Vector3f& n : call.normals)
         EXPECT_EQ(n, Vector3f(0, 0, 1));

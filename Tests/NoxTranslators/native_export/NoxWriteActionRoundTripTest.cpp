@@ -8,6 +8,7 @@
 #include "NoxFromNoxTranslator.h"
 #include "NoxHistoryShapes.h"
 #include "NoxSceneDump.h"
+#include "RecordingFormat.h"
 #include "TestPaths.h"
 #include "native_export/NoxToNoxTranslator.h"
 
@@ -131,6 +132,40 @@ TEST_P(WriteActionRoundTripTest, SceneFileSceneFile)
 
     const std::string second = writeScene(readBack, dir / "second.nox", clearText, readView);
     EXPECT_EQ(second, withoutCamera);
+}
+
+// A face set whose loops-by-face array is empty (every loop a face) is
+// written with that array empty, read back so and written again byte for
+// byte; the face set with its own array keeps it.
+TEST_P(WriteActionRoundTripTest, EmptyLoopsByFaceStayEmpty)
+{
+    const bool clearText = GetParam();
+    const auto dir = noxtest::tempDir();
+    NoxSceneGraph original;
+    link(original.getRoot(), faceShape(u"Two", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 3, 6}, {0, 1, 2, 0, 2, 3}));
+    link(original.getRoot(),
+         faceShape(u"Holed", {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0, 1, 1, 0, 2, 1, 0, 2, 2, 0}, {0, 4, 7},
+                   {0, 1, 2, 3, 4, 6, 5}, {0, 2}));
+    const View view;
+    const std::string first = writeScene(original, dir / "first.nox", clearText, view);
+
+    RecordingFormat rec;
+    Ilvo7Parser reader(rec);
+    ASSERT_TRUE(reader.parseBuffer(first.data(), first.size(), true));
+    std::vector<std::string> faceSets;
+    for (const std::string& l : rec.lines())
+        if (l.rfind("faceSet(", 0) == 0)
+            faceSets.push_back(l);
+    EXPECT_EQ(faceSets,
+              (std::vector<std::string>{
+                  "faceSet(4, [0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], 0, null, 3, [0, 3, 6], 6, [0, 1, 2, 0, 2, 3], 0, "
+                  "null, 0, null, 0, null)",
+                  "faceSet(7, [0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0, 1, 1, 0, 2, 1, 0, 2, 2, 0], 2, [0, 2], 3, [0, 4, 7], "
+                  "7, [0, 1, 2, 3, 4, 6, 5], 0, null, 0, null, 0, null)"}));
+
+    NoxSceneGraph readBack;
+    const View readView = readScene(readBack, dir / "first.nox");
+    EXPECT_EQ(writeScene(readBack, dir / "second.nox", clearText, readView), first);
 }
 
 // Layers of a reduced file travel as 8-bit layer records.

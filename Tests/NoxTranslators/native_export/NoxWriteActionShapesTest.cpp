@@ -146,7 +146,7 @@ TEST_F(WriteActionShapesTest, ExchangeFaceSetPlainForm)
     NoxShape* s = texturedSquare();
     NoxSymmetryServer::getSymmetryCacheData(s, 1)->init(true, 2, {0, 0, 1}, {0, 0, 0}, true, 0.01f);
     EXPECT_EQ(geometryOf(s, plain),
-              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2], [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
+              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
                      "faceDomain([1], 1)"}));
 }
 
@@ -196,19 +196,19 @@ TEST_F(WriteActionShapesTest, TrianglesAndMirrors)
 {
     const auto refuseFaceSet = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"faceSet"}); };
     EXPECT_EQ(geometryOf(texturedSquare(), refuseFaceSet),
-              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2], [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
+              (Lines{"faceSet([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], null, [0, 3, 6], [0, 1, 2, 0, 2, 3], null, null, null)",
                      "triangles([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2, 0, 2, 3], [0, 1, 2, 3, 4, 5])"}));
 
     const MatAff4f mirror = MatAff4f::scaling({-1, 1, 1});
     const auto bake = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setTransform"}); };
     EXPECT_EQ(geometryOf(triangleShape(u"T"), bake, mirror),
-              Lines{"faceSet([0, 0, 0, -1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [2, 1, 0], null, null, null)"});
+              Lines{"faceSet([0, 0, 0, -1, 0, 0, 0, 1, 0], null, [0, 3], [2, 1, 0], null, null, null)"});
     const auto bakeTriangles = [](NoxWriteAction&, RecordingExporter& r) { r.refuse({"setTransform", "faceSet"}); };
     EXPECT_EQ(geometryOf(triangleShape(u"T"), bakeTriangles, mirror)[1],
               "triangles([0, 0, 0, -1, 0, 0, 0, 1, 0], [0, 1, 2], [0, 2, 1])");
     // Accepted transforms keep points and order as stored.
     EXPECT_EQ(geometryOf(triangleShape(u"T"), plain, mirror),
-              Lines{"faceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1], [0, 3], [0, 1, 2], null, null, null)"});
+              Lines{"faceSet([0, 0, 0, 1, 0, 0, 0, 1, 0], null, [0, 3], [0, 1, 2], null, null, null)"});
 }
 
 TEST_F(WriteActionShapesTest, ShapeWithoutKnownGeometryWritesNothing)

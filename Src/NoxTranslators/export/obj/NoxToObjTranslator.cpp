@@ -4,6 +4,7 @@
 #include "NoxMaterial.h"
 #include "NoxSdkImage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <cstring>
@@ -387,23 +388,22 @@ bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoo
         (numPoints > 0 && !xyz) || (numFaceLoops > 0 && !faceLoops) || (numLoops > 0 && !loops) ||
         (numIndices > 0 && !indices))
         return false;
-    for (int i = 0; i < numIndices; ++i)
-        if (indices[i] < 0 || indices[i] >= numPoints)
-            return false;
-    for (int i = 0; i < numLoops; ++i)
-        if (loops[i] < 0 || loops[i] > numIndices)
-            return false;
-    for (int i = 0; i < numFaceLoops; ++i)
-        if (faceLoops[i] < 0 || faceLoops[i] >= numLoops || (i > 0 && faceLoops[i] < faceLoops[i - 1]))
-            return false;
+    if (!noxgeom::validIndices(indices, std::size_t(numIndices), numPoints) ||
+        !noxgeom::validOffsets(loops, std::size_t(numLoops), numIndices) ||
+        !noxgeom::validOffsets(faceLoops, std::size_t(numFaceLoops), std::int64_t(numLoops) - 1))
+        return false;
     // One normal per point, or none: a shorter array is dropped.
     const float* n = numNormals >= numPoints ? normals : nullptr;
     const int nn = n ? numNormals : 0;
 
     writePoints(numPoints, xyz, nullptr);
     writeNorms(nn, n);
-    for (int f = 0; f + 1 < numFaceLoops; ++f) {
-        const int from = loops[faceLoops[f]], to = loops[faceLoops[f + 1]];
+    // No loops by face: every loop is a face.
+    const int faces = numFaceLoops > 0 ? numFaceLoops - 1 : std::max(numLoops - 1, 0);
+    for (int f = 0; f < faces; ++f) {
+        const int first = numFaceLoops > 0 ? faceLoops[f] : f;
+        const int last = numFaceLoops > 0 ? faceLoops[f + 1] : f + 1;
+        const int from = loops[first], to = loops[last];
         put("f ");
         for (int k = from; k < to; ++k) {
             putIndex((long long)m_vertexBase + indices[k]);
