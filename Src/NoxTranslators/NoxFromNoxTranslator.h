@@ -105,6 +105,9 @@ public:
     bool beginBrep(int faceCount);
     bool faceSet(const NoxFaceSetData& data);
     bool sculptSet(const NoxFaceSetData& data, int width, int height);
+    // The same, taking the arrays over instead of copying them.
+    bool faceSet(NoxFaceSetData&& data);
+    bool sculptSet(NoxFaceSetData&& data, int width, int height);
     const KString& getPendingName() const { return m_pendingName; }
     void setPendingName(const KString& name) { m_pendingName = name; }
     NoxMaterial* getCurrentMaterial() const;
