@@ -1,8 +1,9 @@
-// Native to native conversion with the host tool, whole process: writes a
-// native file of face sets (grids of quads, about the given size) with the
-// reduced writer, then times `nox convert IN OUT` for it against `cp IN OUT`,
-// each a child process of its own, in pairs (one of each per round, the
-// order alternating), and compares the medians. Target: at most 2x cp.
+// Native files through the host tool, whole processes: writes a native file
+// of face sets (grids of quads, about the given size) with the reduced
+// writer, then times `nox convert IN OUT` for it against `cp IN OUT`, and
+// `nox info IN` against `cat IN`, each a child process of its own, in pairs
+// (one of each per round, the order alternating), and compares the medians.
+// Targets: conversion at most 2x cp, reading at most 4x cat.
 //
 //   NativeConvertBench [megabytes=90] [rounds=9] [folder]
 #include "native_export/NoxToNoxTranslator.h"
@@ -88,29 +89,51 @@ int main(int argc, char** argv)
     }
     const double mb = double(std::filesystem::file_size(in)) / 1e6;
 
-    std::vector<double> ours, cp;
+    // Each pair: ours and the floor, the order alternating from round to
+    // round so that a change in the machine's load falls on both.
+    struct Pair {
+        const char* name;
+        const char* floorName;
+        std::vector<std::string> ours, floor;
+        const char* oursOut; // removed before each run, or null
+        const char* floorOut;
+        double target;
+        std::vector<double> oursTimes, floorTimes;
+    };
+    Pair pairs[] = {
+        {"nox convert .nox .nox", "cp", {NOX_TOOL_PATH, "convert", "--quiet", in, out}, {"cp", in, copy},
+         out.c_str(), copy.c_str(), 2.0, {}, {}},
+        {"nox info .nox", "cat", {NOX_TOOL_PATH, "info", "--quiet", in}, {"cat", in}, nullptr, nullptr, 4.0, {}, {}},
+    };
     for (int round = 0; round < rounds; ++round) {
-        for (int k = 0; k < 2; ++k) {
-            const bool oursNow = (round + k) % 2 == 0;
-            std::filesystem::remove(oursNow ? out : copy);
-            const double t = oursNow ? timeProgram({NOX_TOOL_PATH, "convert", "--quiet", in, out})
-                                     : timeProgram({"cp", in, copy});
-            if (t < 0) {
-                std::fprintf(stderr, "%s failed\n", oursNow ? "nox convert" : "cp");
-                return 1;
+        for (Pair& p : pairs) {
+            for (int k = 0; k < 2; ++k) {
+                const bool oursNow = (round + k) % 2 == 0;
+                if (const char* o = oursNow ? p.oursOut : p.floorOut)
+                    std::filesystem::remove(o);
+                const double t = timeProgram(oursNow ? p.ours : p.floor);
+                if (t < 0) {
+                    std::fprintf(stderr, "%s failed\n", oursNow ? p.name : p.floorName);
+                    return 1;
+                }
+                (oursNow ? p.oursTimes : p.floorTimes).push_back(t);
             }
-            (oursNow ? ours : cp).push_back(t);
         }
     }
     std::filesystem::remove(in);
     std::filesystem::remove(out);
     std::filesystem::remove(copy);
 
-    const double a = median(ours), b = median(cp);
-    std::printf("%d face sets of %d x %d points, %.1f MB, %d rounds (medians)\n", shapes, n, n, mb, rounds);
-    std::printf("%-22s %9s %10s\n", "", "seconds", "MB/s");
-    std::printf("%-22s %9.3f %10.0f\n", "nox convert .nox .nox", a, mb / a);
-    std::printf("%-22s %9.3f %10.0f\n", "cp", b, mb / b);
-    std::printf("ratio %.2f (target <= 2)\n", a / b);
+    double load[3] = {};
+    if (getloadavg(load, 3) < 1)
+        load[0] = -1;
+    std::printf("%d face sets of %d x %d points, %.1f MB, %d rounds (medians), load average %.1f\n", shapes, n, n,
+                mb, rounds, load[0]);
+    std::printf("%-22s %9s %10s   %-6s %9s %10s %7s\n", "", "seconds", "MB/s", "floor", "seconds", "MB/s", "ratio");
+    for (const Pair& p : pairs) {
+        const double a = median(p.oursTimes), b = median(p.floorTimes);
+        std::printf("%-22s %9.3f %10.0f   %-6s %9.3f %10.0f %7.2f (target <= %g)\n", p.name, a, mb / a, p.floorName,
+                    b, mb / b, a / b, p.target);
+    }
     return 0;
 }

@@ -36,6 +36,8 @@ T swapped(T v)
     return v;
 }
 
+inline void swapEach32(void* p, std::size_t count);
+
 // Reverses each of count elements of size bytes in place.
 inline void swapEach(void* p, std::size_t count, std::size_t size)
 {
@@ -45,12 +47,7 @@ inline void swapEach(void* p, std::size_t count, std::size_t size)
     case 1:
         return;
     case 4:
-        for (std::size_t i = 0; i < count; ++i, b += 4) {
-            std::uint32_t u;
-            std::memcpy(&u, b, 4);
-            u = __builtin_bswap32(u);
-            std::memcpy(b, &u, 4);
-        }
+        swapEach32(p, count);
         return;
     default:
         for (std::size_t i = 0; i < count; ++i, b += size)
@@ -59,6 +56,16 @@ inline void swapEach(void* p, std::size_t count, std::size_t size)
 }
 
 namespace detail {
+
+[[gnu::always_inline]] inline void swapEach32Loop(unsigned char* b, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, b + 4 * i, 4);
+        u = __builtin_bswap32(u);
+        std::memcpy(b + 4 * i, &u, 4);
+    }
+}
 
 // Inlined into each entry below, so that each is vectorised for its target.
 [[gnu::always_inline]] inline void copySwapped32Loop(const unsigned char* __restrict src, std::size_t count,
@@ -85,9 +92,41 @@ __attribute__((target("ssse3"))) inline void copySwapped32Ssse3(const unsigned c
 {
     copySwapped32Loop(src, count, dst);
 }
+
+__attribute__((target("avx2"))) inline void swapEach32Avx2(unsigned char* b, std::size_t count)
+{
+    swapEach32Loop(b, count);
+}
+
+__attribute__((target("ssse3"))) inline void swapEach32Ssse3(unsigned char* b, std::size_t count)
+{
+    swapEach32Loop(b, count);
+}
+
+inline int shuffleLevel()
+{
+    static const int level = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+    return level;
+}
 #endif
 
 } // namespace detail
+
+// Reverses the bytes of each of count 4-byte values in place: readers run it
+// over every array they read, so it is built, as copySwapped32 below, for
+// processors with byte shuffles too.
+inline void swapEach32(void* p, std::size_t count)
+{
+    auto* b = static_cast<unsigned char*>(p);
+#ifdef NOX_BYTEORDER_X86
+    const int level = detail::shuffleLevel();
+    if (level == 2)
+        return detail::swapEach32Avx2(b, count);
+    if (level == 1)
+        return detail::swapEach32Ssse3(b, count);
+#endif
+    detail::swapEach32Loop(b, count);
+}
 
 // Copies count 4-byte values from in to out reversing each one's bytes; the
 // two must not overlap. Array writers run it over every byte they write, so
@@ -98,7 +137,7 @@ inline void copySwapped32(const void* __restrict in, std::size_t count, void* __
     const auto* src = static_cast<const unsigned char*>(in);
     auto* dst = static_cast<unsigned char*>(out);
 #ifdef NOX_BYTEORDER_X86
-    static const int level = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+    const int level = detail::shuffleLevel();
     if (level == 2)
         return detail::copySwapped32Avx2(src, count, dst);
     if (level == 1)

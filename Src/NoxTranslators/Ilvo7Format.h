@@ -13,6 +13,8 @@
 #include "GenericFormat.h"
 #include "MatAff4f.h"
 #include "PyxArray.h"
+#include "Vector2f.h"
+#include "Vector3f.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +54,20 @@ struct IlvoTessHeader {
     // point at static storage.
     static IlvoTessHeader defaultProfile(const double tol[6], bool flag1, bool flag2, int poly1, int poly2,
                                          int poly3, bool finalFlag);
+};
+
+// A reader whose callbacks' arrays a callee may keep: a callee that stores an
+// array takes the reader's storage instead of copying it. Each answers false,
+// and leaves `to` as it was, for an array that is not the reader's to give
+// (then the callee copies it); on true the array lives on in `to`, so the
+// pointer stays valid, and what `to` held before is dropped.
+class NOX_EXPORT Ilvo7ArrayDonor {
+public:
+    virtual ~Ilvo7ArrayDonor() = default;
+    virtual bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) = 0;
+    virtual bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) = 0;
+    virtual bool give(const float* values, int n, PyxArray<float>& to) = 0;
+    virtual bool give(const int* values, int n, PyxArray<int>& to) = 0;
 };
 
 class NOX_EXPORT Ilvo7Format : public virtual GenericFormat {
@@ -210,10 +226,16 @@ public:
     // Not a callback: answers false.
     bool beginBrep(int faceCount);
 
+    // The reader making the calls, while it reads, when it lets arrays be
+    // taken; null otherwise. Not copied with the format.
+    Ilvo7ArrayDonor* arrayDonor() const { return m_arrayDonor; }
+    void setArrayDonor(Ilvo7ArrayDonor* donor) { m_arrayDonor = donor; }
+
 protected:
     bool m_isNative = false;
 
 private:
     void* m_currentObject = nullptr;
     std::unique_ptr<MatAff4f> m_currentMatrix;
+    Ilvo7ArrayDonor* m_arrayDonor = nullptr;
 };

@@ -107,8 +107,10 @@ bool Ilvo7Parser::parseOpened(bool openedAsNox, const char* dir)
     }
     m_format.setPath(KString::fromUtf8(dir));
     m_limit = fileLength();
+    m_format.setArrayDonor(this);
     while (!readNode(T::kEof)) {
     }
+    m_format.setArrayDonor(nullptr);
     return finish();
 }
 
@@ -421,6 +423,7 @@ bool Ilvo7Parser::readNode(const char* endTag)
     if (const TagEntry* e = lookupTag(tag.data())) {
         m_recSize = m_clearText ? 0 : end - tell();
         m_nextSlot = 0;
+        m_pointSlots.next = m_uvSlots.next = m_floatSlots.next = m_intSlots.next = 0;
         (this->*(e->read))();
         fieldsOk();
         m_recEnd = end;

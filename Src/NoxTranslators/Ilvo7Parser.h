@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class NOX_EXPORT Ilvo7Parser : public IlvoFile {
+class NOX_EXPORT Ilvo7Parser : public IlvoFile, private Ilvo7ArrayDonor {
 public:
     static constexpr const char* kMsgTooOld = "Too old file, use Ilvo6Parser to read it\n";
     // Deeper nesting of containers and counted records is a corrupt file.
@@ -59,8 +59,9 @@ private:
     // What the last readOp met.
     enum class OpKind { Record, EndOfFile, EndOfContainer };
 
-    // Arrays live in the parser's slots until the next record (callbacks
-    // only borrow them); null for a count of 0.
+    // Arrays live in the parser's slots until the next record; null for a
+    // count of 0. Callbacks borrow them, or take one's storage through the
+    // format's array donor (the slot is then filled anew next time).
     template <class T>
     struct CountedArray {
         int n = 0;
@@ -112,9 +113,19 @@ private:
     void clearTextElements(W* out, std::int64_t n, Element kind);
     void binaryWords(void* out, std::int64_t n);
     template <class W>
-    W* elements(std::int64_t n, Element kind);
+    W* elements(std::int64_t n, Element kind, int perCount = 1);
     template <class W>
     W* slot(std::int64_t n);
+    template <class V>
+    struct SlotPool;
+    template <class W, class V>
+    W* fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind);
+    template <class V>
+    static bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to);
+    bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) override;
+    bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) override;
+    bool give(const float* values, int n, PyxArray<float>& to) override;
+    bool give(const int* values, int n, PyxArray<int>& to) override;
     // A count, then perCount elements for each.
     template <class W>
     CountedArray<W> fCounted(int perCount, Element kind);
@@ -351,9 +362,23 @@ private:
 
     std::vector<float> m_words; // doubles arrive as floats
     // Array storage reused from record to record: no allocation per record
-    // once the largest arrays have been seen.
+    // once the largest arrays have been seen, except for arrays a callee
+    // took. Arrays of the types the scene keeps have a pool of that type, so
+    // that they can be taken; the others share raw bytes.
+    template <class V>
+    struct SlotPool {
+        std::vector<PyxArray<V>> slots;
+        std::size_t next = 0;
+    };
+    SlotPool<Vector3f> m_pointSlots;
+    SlotPool<Vector2f> m_uvSlots;
+    SlotPool<float> m_floatSlots;
+    SlotPool<int> m_intSlots;
     std::vector<std::vector<unsigned char>> m_slots;
     std::size_t m_nextSlot = 0;
+    // File bytes on their way into a slot, a block at a time: put in machine
+    // order while in cache, then appended.
+    std::vector<unsigned char> m_stage;
 
     static bool m_forceSMLibTesselation;
 };

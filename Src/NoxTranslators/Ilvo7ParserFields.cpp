@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 std::int64_t Ilvo7Parser::room() const
 {
@@ -160,11 +161,67 @@ W* Ilvo7Parser::slot(std::int64_t n)
     return reinterpret_cast<W*>(s.data());
 }
 
-template <class W>
-W* Ilvo7Parser::elements(std::int64_t n, Element kind)
+namespace {
+
+// A multiple of every slot element's size (4, 8 and 12 bytes) that stays in
+// cache.
+constexpr std::size_t kStageBytes = std::size_t(3) << 16;
+
+} // namespace
+
+// A slot of the pool, filled with words 4-byte values read as kind. In
+// binary the file's bytes pass through the stage, so that the slot is
+// written once, in order, and never filled with zeros first.
+template <class W, class V>
+W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
 {
+    static_assert(sizeof(W) == 4 && sizeof(V) % 4 == 0);
+    if (pool.next == pool.slots.size())
+        pool.slots.emplace_back();
+    PyxArray<V>& a = pool.slots[pool.next++];
+    a.clear();
+    const std::size_t count = std::size_t(words) / (sizeof(V) / 4);
+    if (m_clearText) {
+        a.resize(count);
+        W* out = words ? reinterpret_cast<W*>(a.data()) : nullptr;
+        clearTextElements(out, words, kind);
+        return out;
+    }
+    if (words == 0)
+        return nullptr;
+    a.reserve(count);
+    if (m_stage.size() < kStageBytes)
+        m_stage.resize(kStageBytes);
+    const std::size_t bytes = count * sizeof(V);
+    for (std::size_t at = 0; at < bytes; at += kStageBytes) {
+        const std::size_t k = std::min(kStageBytes, bytes - at);
+        rawRead(m_stage.data(), k);
+        if (!m_nativeByteOrder)
+            NoxByteOrder::swapEach32(m_stage.data(), k / 4);
+        const auto* from = reinterpret_cast<const V*>(m_stage.data());
+        a.insert(a.end(), from, from + k / sizeof(V));
+    }
+    return reinterpret_cast<W*>(a.data());
+}
+
+template <class W>
+W* Ilvo7Parser::elements(std::int64_t n, Element kind, int perCount)
+{
+    static_assert(sizeof(int) == sizeof(std::int32_t));
     if (!elementsFit(n, 4))
         return nullptr;
+    if constexpr (std::is_same_v<W, float>) {
+        if (kind == Element::Float) {
+            if (perCount == 3)
+                return fillSlot<W>(m_pointSlots, n, kind);
+            if (perCount == 2)
+                return fillSlot<W>(m_uvSlots, n, kind);
+            return fillSlot<W>(m_floatSlots, n, kind);
+        }
+    } else if constexpr (std::is_same_v<W, std::int32_t>) {
+        if (kind == Element::Int)
+            return fillSlot<W>(m_intSlots, n, kind);
+    }
     if (m_clearText) {
         W* out = n ? slot<W>(n) : nullptr;
         std::fill(out, out + n, W{});
@@ -184,6 +241,42 @@ W* Ilvo7Parser::elements(std::int64_t n, Element kind)
             out[i] = W(m_words[std::size_t(i)]);
     }
     return out;
+}
+
+template <class V>
+bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to)
+{
+    if (!data || n <= 0)
+        return false;
+    for (std::size_t i = 0; i < pool.next; ++i) {
+        PyxArray<V>& s = pool.slots[i];
+        if (static_cast<const void*>(s.data()) == data && s.size() == std::size_t(n)) {
+            to.swap(s);
+            s.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Ilvo7Parser::give(const float* xyz, int numPoints, PyxArray<Vector3f>& to)
+{
+    return giveSlot(m_pointSlots, xyz, numPoints, to);
+}
+
+bool Ilvo7Parser::give(const float* uvs, int numUVs, PyxArray<Vector2f>& to)
+{
+    return giveSlot(m_uvSlots, uvs, numUVs, to);
+}
+
+bool Ilvo7Parser::give(const float* values, int n, PyxArray<float>& to)
+{
+    return giveSlot(m_floatSlots, values, n, to);
+}
+
+bool Ilvo7Parser::give(const int* values, int n, PyxArray<int>& to)
+{
+    return giveSlot(m_intSlots, values, n, to);
 }
 
 const float* Ilvo7Parser::fFloatElements(std::int64_t n)
@@ -211,7 +304,7 @@ Ilvo7Parser::CountedArray<W> Ilvo7Parser::fCounted(int perCount, Element kind)
 {
     CountedArray<W> a;
     const std::int64_t n = fCount();
-    a.v = elements<W>(perCount * n, kind);
+    a.v = elements<W>(perCount * n, kind, perCount);
     a.n = m_stop ? 0 : int(n);
     return a;
 }

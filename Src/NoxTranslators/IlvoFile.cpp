@@ -19,6 +19,10 @@
 namespace {
 
 constexpr std::size_t kIoBufferSize = 1 << 20;
+// Reading, the stream's buffer stays in cache: the system copies the file
+// into it, and readers take large arrays in blocks larger than it, which the
+// stream reads straight into the reader's block.
+constexpr std::size_t kReadBufferSize = std::size_t(64) << 10;
 constexpr std::size_t kTextStage = std::size_t(64) << 10;
 
 locale_t cLocale()
@@ -74,7 +78,7 @@ std::FILE* IlvoFile::openFile(const char* name, const char* ext, char* dirOut, c
         return nullptr;
     if (m_file)
         closeFile();
-    m_ioBuffer.resize(kIoBufferSize);
+    m_ioBuffer.resize(mode[0] == 'r' ? kReadBufferSize : kIoBufferSize);
     std::setvbuf(f, m_ioBuffer.data(), _IOFBF, m_ioBuffer.size());
     m_file = f;
     m_clearText = clearText;

@@ -17,17 +17,31 @@
 
 namespace {
 
-// A copy of n indices in which those outside [0, count) become 0, as the
-// native format wants them; none when there is nothing to index. One pass
-// without a branch: it runs over every corner a file holds.
-PyxArray<int> sanitisedIndices(int n, const int* v, int count)
+// Whether the reader let the callee keep the array: its storage is then in
+// to, and nothing is copied.
+template <class T, class V>
+bool taken(Ilvo7ArrayDonor* donor, const T* v, int n, PyxArray<V>& to)
+{
+    return donor && donor->give(v, n, to);
+}
+
+// The n indices, those outside [0, count) made 0, as the native format wants
+// them; none when there is nothing to index. One pass without a branch: it
+// runs over every corner a file holds. The reader's array is taken and
+// mended in place when it lets it go.
+PyxArray<int> sanitisedIndices(Ilvo7ArrayDonor* donor, int n, const int* v, int count)
 {
     PyxArray<int> out;
     if (n <= 0 || count <= 0)
         return out;
+    const auto limit = static_cast<unsigned>(count);
+    if (taken(donor, v, n, out)) {
+        for (int& i : out)
+            i = static_cast<unsigned>(i) < limit ? i : 0;
+        return out;
+    }
     out.reserve(static_cast<std::size_t>(n));
     out.resize(static_cast<std::size_t>(n));
-    const auto limit = static_cast<unsigned>(count);
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<unsigned>(v[i]) < limit ? v[i] : 0;
     return out;
@@ -142,11 +156,16 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
         !arrayOk(k, uvs) || !arrayOk(m, w))
         return refuse("face set", "a count without its array");
+    Ilvo7ArrayDonor* const donor = arrayDonor();
     NoxFaceSetData d;
-    d.setPoints(n, xyz);
-    d.setFaceLoops(c1, faceLoops);
-    d.setLoopStarts(c2, loops);
-    d.setIndices(c3, indices);
+    if (!taken(donor, xyz, n, d.getPoints()))
+        d.setPoints(n, xyz);
+    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
+        d.setFaceLoops(c1, faceLoops);
+    if (!taken(donor, loops, c2, d.getLoopStarts()))
+        d.setLoopStarts(c2, loops);
+    if (!taken(donor, indices, c3, d.getIndices()))
+        d.setIndices(c3, indices);
     // One UV per corner, in corner order: other counts cannot be matched to
     // the corners, so the geometry is kept without them.
     if (k != 0 && k != c3) {
@@ -155,7 +174,8 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
     }
     if (k != 0) {
         NoxCoordsUVWData& t = d.getUVWData();
-        t.setUVs(k, uvs);
+        if (!taken(donor, uvs, k, t.getUVs()))
+            t.setUVs(k, uvs);
         t.getUVIndices().resize(std::size_t(k));
         for (int i = 0; i < k; ++i)
             t.getUVIndices()[std::size_t(i)] = i;
@@ -173,8 +193,9 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
     if (!arrayOk(n, xyz) || !arrayOk(c1, faceLoops) || !arrayOk(c2, loops) || !arrayOk(c3, indices) ||
         !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
         return refuse("face set", "a count without its array");
-    PyxArray<int> pointIdx = sanitisedIndices(c3, indices, n);
-    PyxArray<int> uvIdx = sanitisedIndices(c4, uvIndices, k);
+    Ilvo7ArrayDonor* const donor = arrayDonor();
+    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n);
+    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k);
     if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
         NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
                        uvIdx.size(), pointIdx.size());
@@ -182,9 +203,12 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
     }
 
     NoxFaceSetData d;
-    d.setPoints(n, xyz);
-    d.setFaceLoops(c1, faceLoops);
-    d.setLoopStarts(c2, loops);
+    if (!taken(donor, xyz, n, d.getPoints()))
+        d.setPoints(n, xyz);
+    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
+        d.setFaceLoops(c1, faceLoops);
+    if (!taken(donor, loops, c2, d.getLoopStarts()))
+        d.setLoopStarts(c2, loops);
     d.getIndices().swap(pointIdx);
 
     NoxCoordsUVWData& t = d.getUVWData();
@@ -193,14 +217,14 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
         std::vector<unsigned char> used(std::size_t(k), 0);
         for (int i : uvIdx)
             used[std::size_t(i)] = 1;
-        t.getUVs().reserve(std::size_t(k));
         if (std::find(used.begin(), used.end(), 0) == used.end()) {
             // Every UV is used, the usual case: kept as they are.
-            for (int i = 0; i < k; ++i)
-                t.getUVs().emplace_back(uvs[2 * std::size_t(i)], uvs[2 * std::size_t(i) + 1]);
+            if (!taken(donor, uvs, k, t.getUVs()))
+                t.setUVs(k, uvs);
             t.getUVIndices().swap(uvIdx);
         } else {
             std::vector<int> renumber(std::size_t(k), -1);
+            t.getUVs().reserve(std::size_t(k));
             int next = 0;
             for (int i = 0; i < k; ++i) {
                 if (!used[std::size_t(i)])
@@ -232,8 +256,9 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
         return refuse("sculpt map", "a count without its array");
     if (width < 2 || height < 2 || (long long)n > (long long)width * height)
         return refuse("sculpt map", "a size that cannot hold its points");
-    PyxArray<int> pointIdx = sanitisedIndices(c3, indices, n);
-    PyxArray<int> uvIdx = sanitisedIndices(c4, uvIndices, k);
+    Ilvo7ArrayDonor* const donor = arrayDonor();
+    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n);
+    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k);
     if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
         NoxSdkLog::out("NoxFromNoxTranslator: sculpt map UVs dropped (%zu UV indices for %zu corners)\n",
                        uvIdx.size(), pointIdx.size());

@@ -95,6 +95,7 @@ void NoxFaceSetData::assign(PyxArray<int>& a, int n, const int* v)
 
 void NoxFaceSetData::setPoints(int n, const float* xyz)
 {
+    m_memo.forget();
     m_points.clear();
     if (n <= 0 || !xyz)
         return;
@@ -119,6 +120,8 @@ int NoxFaceSetData::getNumFaces() const
 
 bool NoxFaceSetData::isTopologyValid(const char** why) const
 {
+    if (m_memo.has(NoxCheckMemo::kTopology))
+        return true;
     const int corners = getNumCorners();
     if (m_quadSet) {
         if (!m_loopStarts.empty() || !m_faceLoops.empty())
@@ -135,11 +138,14 @@ bool NoxFaceSetData::isTopologyValid(const char** why) const
     }
     if (!validIndices(m_indices, getNumPoints()))
         return fail(why, "point index");
+    m_memo.note(NoxCheckMemo::kTopology);
     return true;
 }
 
 bool NoxFaceSetData::isValid(const char** why) const
 {
+    if (m_memo.has(NoxCheckMemo::kAll))
+        return true;
     if (!isTopologyValid(why))
         return false;
     const int corners = getNumCorners();
@@ -156,6 +162,7 @@ bool NoxFaceSetData::isValid(const char** why) const
         if (!validIndices(uvi, m_uvw.getUVs().getSize()))
             return fail(why, "UV index");
     }
+    m_memo.note(NoxCheckMemo::kAll);
     return true;
 }
 
@@ -197,6 +204,7 @@ void NoxFaceSetData::copyData(const NoxQuadMeshData& mesh)
 
 void NoxFaceSetData::clear()
 {
+    m_memo.forget();
     m_points.clear();
     m_faceLoops.clear();
     m_loopStarts.clear();

@@ -13,6 +13,8 @@
 #include "Vector2f.h"
 #include "Vector3f.h"
 
+#include <atomic>
+
 class NoxGeomModif;
 class NoxQuadMeshData;
 
@@ -53,30 +55,68 @@ private:
     bool m_wFlag = false;
 };
 
+// What the checks of a face set found, kept until its arrays may change: a
+// large face set is then checked once, by its reader, however many
+// algorithms and writers ask again. Moving it moves the findings along.
+class NoxCheckMemo {
+public:
+    enum : unsigned char { kTopology = 1, kAll = 2 };
+    NoxCheckMemo() = default;
+    NoxCheckMemo(const NoxCheckMemo& o) : m_bits(o.bits()) {}
+    NoxCheckMemo(NoxCheckMemo&& o) noexcept : m_bits(o.bits()) { o.forget(); }
+    NoxCheckMemo& operator=(const NoxCheckMemo& o)
+    {
+        m_bits.store(o.bits(), std::memory_order_relaxed);
+        return *this;
+    }
+    NoxCheckMemo& operator=(NoxCheckMemo&& o) noexcept
+    {
+        const unsigned char b = o.bits();
+        o.forget();
+        m_bits.store(b, std::memory_order_relaxed);
+        return *this;
+    }
+    bool has(unsigned char bit) const { return (bits() & bit) != 0; }
+    // Checks are const: what they find is noted in a const face set too.
+    void note(unsigned char bit) const { m_bits.fetch_or(bit, std::memory_order_relaxed); }
+    void forget() const { m_bits.store(0, std::memory_order_relaxed); }
+
+private:
+    unsigned char bits() const { return m_bits.load(std::memory_order_relaxed); }
+    mutable std::atomic<unsigned char> m_bits{0};
+};
+
 class NoxFaceSetData {
 public:
-    PyxArray<Vector3f>& getPoints() { return m_points; }
+    // Every access that can change the face set forgets what its checks
+    // found; a reference taken here must not be used to change the face
+    // set after a later check.
+    PyxArray<Vector3f>& getPoints() { return changed(m_points); }
     const PyxArray<Vector3f>& getPoints() const { return m_points; }
-    PyxArray<int>& getFaceLoops() { return m_faceLoops; }
+    PyxArray<int>& getFaceLoops() { return changed(m_faceLoops); }
     const PyxArray<int>& getFaceLoops() const { return m_faceLoops; }
-    PyxArray<int>& getLoopStarts() { return m_loopStarts; }
+    PyxArray<int>& getLoopStarts() { return changed(m_loopStarts); }
     const PyxArray<int>& getLoopStarts() const { return m_loopStarts; }
-    PyxArray<int>& getIndices() { return m_indices; }
+    PyxArray<int>& getIndices() { return changed(m_indices); }
     const PyxArray<int>& getIndices() const { return m_indices; }
-    PyxArray<Vector3f>& getNormals() { return m_normals; }
+    PyxArray<Vector3f>& getNormals() { return changed(m_normals); }
     const PyxArray<Vector3f>& getNormals() const { return m_normals; }
-    PyxArray<int>& getNormalIndices() { return m_normalIndices; }
+    PyxArray<int>& getNormalIndices() { return changed(m_normalIndices); }
     const PyxArray<int>& getNormalIndices() const { return m_normalIndices; }
-    NoxCoordsUVWData& getUVWData() { return m_uvw; }
+    NoxCoordsUVWData& getUVWData() { return changed(m_uvw); }
     const NoxCoordsUVWData& getUVWData() const { return m_uvw; }
     bool isQuadSet() const { return m_quadSet; }
-    void setQuadSet(bool on) { m_quadSet = on; }
+    void setQuadSet(bool on)
+    {
+        m_memo.forget();
+        m_quadSet = on;
+    }
 
     // Copies from flat arrays (null or a count <= 0 gives an empty array).
     void setPoints(int n, const float* xyz);
-    void setFaceLoops(int n, const int* v) { assign(m_faceLoops, n, v); }
-    void setLoopStarts(int n, const int* v) { assign(m_loopStarts, n, v); }
-    void setIndices(int n, const int* v) { assign(m_indices, n, v); }
+    void setFaceLoops(int n, const int* v) { assign(changed(m_faceLoops), n, v); }
+    void setLoopStarts(int n, const int* v) { assign(changed(m_loopStarts), n, v); }
+    void setIndices(int n, const int* v) { assign(changed(m_indices), n, v); }
 
     int getNumPoints() const { return m_points.getSize(); }
     int getNumCorners() const { return m_indices.getSize(); }
@@ -86,10 +126,11 @@ public:
     // Offsets non-decreasing and within what they index, every corner, UV and
     // normal index inside its array, parallel arrays as long as the corners.
     // A quad set's corner count is a multiple of four. why, when given,
-    // receives a short reason for a false answer.
+    // receives a short reason for a false answer. A true answer is kept
+    // until the face set may have changed, and then given at once.
     bool isValid(const char** why = nullptr) const;
     // The loops and corner point indices alone: what any use of the faces
-    // needs, whatever the UVs and normals are.
+    // needs, whatever the UVs and normals are. Kept as isValid is.
     bool isTopologyValid(const char** why = nullptr) const;
 
     // The faces of a quad mesh: one quad per grid cell, four explicit corners
@@ -114,6 +155,12 @@ public:
     bool cleanFaceSetTopo(NoxGeomModif* modif);
 
 private:
+    template <class T>
+    T& changed(T& part)
+    {
+        m_memo.forget();
+        return part;
+    }
     static void assign(PyxArray<int>& a, int n, const int* v);
     bool topologyClean() const;
 
@@ -125,4 +172,5 @@ private:
     PyxArray<int> m_normalIndices;
     bool m_quadSet = false;
     NoxCoordsUVWData m_uvw;
+    NoxCheckMemo m_memo;
 };

@@ -35,6 +35,7 @@ void NoxFaceSetData::generateFacesLoopsForQuadSet()
 {
     if (!m_quadSet)
         return;
+    m_memo.forget();
     const int quads = getNumCorners() / 4;
     m_faceLoops.clear();
     m_loopStarts.clear();
@@ -48,6 +49,7 @@ bool NoxFaceSetData::reverseFaces(const PyxBoolArray* faceFlags)
 {
     if (!isValid())
         return false;
+    m_memo.forget();
     PyxArray<int>& uvi = m_uvw.getUVIndices();
     auto reverseRange = [&](int from, int to) {
         for (PyxArray<int>* a : {&m_indices, &uvi, &m_normalIndices})
@@ -98,6 +100,7 @@ bool NoxFaceSetData::cleanFaceSetTopo(NoxGeomModif* modif)
 {
     if (!isValid())
         return false;
+    m_memo.forget();
     generateFacesLoopsForQuadSet();
 
     // Exactly equal points become one. An open-addressing table of first
