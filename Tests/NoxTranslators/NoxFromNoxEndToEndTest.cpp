@@ -8,6 +8,7 @@
 #include "NativeFixtureWriter.h"
 #include "NativeFixtures.h"
 #include "NoxFromNoxTranslator.h"
+#include "NoxGeom.h"
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
@@ -336,6 +337,82 @@ TEST(NoxFromNoxEndToEnd, OddUVsLoseTheUVsNotTheShape)
                   (std::vector<std::string>{"NoxFromNoxTranslator: face set UVs dropped (3 UVs for 4 corners)\n",
                                             "NoxFromNoxTranslator: face set refused (point index)\n"}));
         EXPECT_EQ(NoxSdkLog::getRefusedCount(), 1);
+    }
+    NoxSDK::resetGlobals();
+}
+
+// The builder keeps the reader's own arrays where it can, the reader filling
+// new ones for the next record: each face set must hold what a builder called
+// with copies of the same arrays holds, out-of-range corners mended and
+// unused UVs dropped alike.
+TEST(NoxFromNoxEndToEnd, ArraysTakenFromTheReaderHoldWhatCopiesHold)
+{
+    struct FaceSet {
+        const char* tag;
+        std::vector<float> xyz;
+        std::vector<int> faceLoops, loops, corners, uvIndices;
+        std::vector<float> uvs, w;
+    };
+    const std::vector<FaceSet> sets = {
+        {"FACESET ", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {}, {0, 3, 6}, {0, 1, 2, 0, 2, 3}, {}, {}, {}},
+        {"FACESUVI", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 2, 2}, {0, 1}, {0, 4}, {0, 7, 2, 3}, {2, 0, 2, 2},
+         {0, 0, 1, 0, 1, 1}, {0.5f}},
+        {"FACESET ", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 2, 2, 3, 3, 3}, {0, 2}, {0, 3, 6},
+         {0, 1, 2, 3, 4, 5}, {}, {}, {}},
+        {"FACESETT", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {}, {0, 3}, {0, 1, 2}, {}, {0, 0, 1, 0, 1, 1}, {}},
+    };
+    const auto body = [&](W& w) {
+        int index = 0;
+        for (const FaceSet& f : sets)
+            shape(w, u"S", ++index, [&](W& g) {
+                g.rec(f.tag).points(f.xyz).intArray(f.faceLoops).intArray(f.loops).intArray(f.corners);
+                if (f.tag == std::string("FACESUVI"))
+                    g.intArray(f.uvIndices);
+                if (f.tag != std::string("FACESET "))
+                    g.uvs(f.uvs).floatArray(f.w);
+                g.end();
+            });
+    };
+    auto dataOf = [](NoxSceneGraph& scene, int i) -> const NoxFaceSetData& {
+        return kCast<NoxFaceSetGeom>(kCast<NoxShape>(scene.getRoot()->getChild(i))->getGeometry())->getData();
+    };
+    NoxSDK::resetGlobals();
+    NoxSceneGraph copied;
+    {
+        NoxFromNoxTranslator b(copied);
+        for (const FaceSet& f : sets) {
+            const int n = int(f.xyz.size() / 3), k = int(f.uvs.size() / 2);
+            auto at = [](const auto& v) { return v.empty() ? nullptr : v.data(); };
+            if (f.tag == std::string("FACESUVI"))
+                ASSERT_TRUE(b.faceSetIndexedUVs(n, f.xyz.data(), int(f.faceLoops.size()), at(f.faceLoops),
+                                                int(f.loops.size()), at(f.loops), int(f.corners.size()),
+                                                at(f.corners), int(f.uvIndices.size()), at(f.uvIndices), k,
+                                                at(f.uvs), int(f.w.size()), at(f.w)));
+            else
+                ASSERT_TRUE(b.faceSet(n, f.xyz.data(), int(f.faceLoops.size()), at(f.faceLoops),
+                                      int(f.loops.size()), at(f.loops), int(f.corners.size()), at(f.corners), 0,
+                                      nullptr, k, at(f.uvs), int(f.w.size()), at(f.w)));
+        }
+    }
+    for (bool clear : {false, true}) {
+        NoxSceneGraph scene;
+        NoxFromNoxTranslator builder(scene);
+        ASSERT_TRUE(noxtest::parseNative(build(body, clear), builder).ok);
+        ASSERT_EQ(scene.getRoot()->getNumChildren(), int(sets.size()));
+        for (int i = 0; i < int(sets.size()); ++i) {
+            const NoxFaceSetData& got = dataOf(scene, i);
+            const NoxFaceSetData& want = dataOf(copied, i);
+            SCOPED_TRACE(std::string(clear ? "clear text, " : "binary, ") + "face set " + std::to_string(i));
+            EXPECT_EQ(got.getPoints(), want.getPoints());
+            EXPECT_EQ(got.getFaceLoops(), want.getFaceLoops());
+            EXPECT_EQ(got.getLoopStarts(), want.getLoopStarts());
+            EXPECT_EQ(got.getIndices(), want.getIndices());
+            EXPECT_EQ(got.getUVWData().getUVs(), want.getUVWData().getUVs());
+            EXPECT_EQ(got.getUVWData().getUVIndices(), want.getUVWData().getUVIndices());
+            EXPECT_EQ(got.getUVWData().getW(), want.getUVWData().getW());
+        }
+        EXPECT_EQ(dataOf(scene, 1).getIndices(), (PyxArray<int>{0, 0, 2, 3}));
+        EXPECT_SCENE_OK(scene);
     }
     NoxSDK::resetGlobals();
 }

@@ -80,6 +80,71 @@ TEST(NoxFaceSetData, ParallelArraysMustMatchCorners)
     EXPECT_TRUE(d.isValid());
 }
 
+// A check that passed is remembered until the face set may change: each
+// change below, made after a passing check, must be seen by the next one.
+struct ChangeAfterCheck {
+    const char* name;
+    void (*change)(NoxFaceSetData&);
+};
+
+class ValidityIsNotStale : public testing::TestWithParam<ChangeAfterCheck> {};
+
+TEST_P(ValidityIsNotStale, ChangeAfterACheckIsSeen)
+{
+    NoxFaceSetData d;
+    const auto p = grid(4);
+    d.setPoints(4, p.data());
+    d.setLoopStarts(3, std::vector<int>{0, 3, 6}.data());
+    d.setIndices(6, std::vector<int>{0, 1, 2, 0, 2, 3}.data());
+    d.getUVWData().getUVs() = {{0, 0}, {1, 0}, {1, 1}};
+    d.getUVWData().getUVIndices() = {0, 1, 2, 0, 2, 1};
+    ASSERT_TRUE(d.isValid());
+    ASSERT_TRUE(d.isTopologyValid());
+    GetParam().change(d);
+    EXPECT_FALSE(d.isValid());
+    // A copy and a moved face set carry what they hold, checked anew.
+    NoxFaceSetData copy = d;
+    EXPECT_FALSE(copy.isValid());
+    NoxFaceSetData moved = std::move(copy);
+    EXPECT_FALSE(moved.isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidityIsNotStale,
+    testing::Values(
+        ChangeAfterCheck{"pointsDropped", [](NoxFaceSetData& d) { d.getPoints().pop_back(); }},
+        ChangeAfterCheck{"pointsSet", [](NoxFaceSetData& d) { d.setPoints(1, grid(1).data()); }},
+        ChangeAfterCheck{"cornerPastPoints", [](NoxFaceSetData& d) { d.getIndices()[0] = 9; }},
+        ChangeAfterCheck{"cornersSet", [](NoxFaceSetData& d) { d.setIndices(2, std::vector<int>{0, 1}.data()); }},
+        ChangeAfterCheck{"loopStartsDecrease", [](NoxFaceSetData& d) { d.getLoopStarts()[1] = 7; }},
+        ChangeAfterCheck{"loopStartsSet", [](NoxFaceSetData& d) { d.setLoopStarts(2, std::vector<int>{0, 9}.data()); }},
+        ChangeAfterCheck{"faceLoopsPastLoops", [](NoxFaceSetData& d) { d.getFaceLoops() = {0, 5}; }},
+        ChangeAfterCheck{"faceLoopsSet", [](NoxFaceSetData& d) { d.setFaceLoops(2, std::vector<int>{0, 5}.data()); }},
+        ChangeAfterCheck{"quadSetOfSixCorners", [](NoxFaceSetData& d) { d.setQuadSet(true); }},
+        ChangeAfterCheck{"uvIndexPastUVs", [](NoxFaceSetData& d) { d.getUVWData().getUVIndices()[0] = 3; }},
+        ChangeAfterCheck{"normalsWithoutValues", [](NoxFaceSetData& d) { d.getNormalIndices() = {0, 0, 0, 0, 0, 0}; }},
+        ChangeAfterCheck{"normalIndexPastNormals",
+                         [](NoxFaceSetData& d) {
+                             d.getNormalIndices() = {0, 0, 0, 0, 0, 0};
+                             d.getNormals() = {{0, 0, 1}};
+                             ASSERT_TRUE(d.isValid());
+                             d.getNormals().clear();
+                         }},
+        ChangeAfterCheck{"clearedThenCornersAdded",
+                         [](NoxFaceSetData& d) {
+                             d.clear();
+                             ASSERT_TRUE(d.isValid());
+                             d.getIndices() = {0};
+                         }},
+        ChangeAfterCheck{"swappedWithADamagedOne",
+                         [](NoxFaceSetData& d) {
+                             NoxFaceSetData bad;
+                             bad.getIndices() = {0, 1, 2};
+                             std::swap(d, bad);
+                             EXPECT_TRUE(bad.isValid());
+                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NoxCoordsUVWData, CleanPointsMergesEqualUVsKeepingFirst)
 {
     NoxCoordsUVWData t;
