@@ -53,7 +53,7 @@ bool ObjectReader::crcOk(std::uint32_t address) const
         return false;
     const std::size_t end = start + size;
     const std::uint16_t stored = std::uint16_t(m_data[end] | (m_data[end + 1] << 8));
-    return crc16(kCrcSeed, m_data + address, end - address) == stored;
+    return !kCrcsRefuse || crc16(kCrcSeed, m_data + address, end - address) == stored;
 }
 
 OpenError ObjectReader::open(std::uint32_t address, ObjectFrame& f, bool checkCrc) const
