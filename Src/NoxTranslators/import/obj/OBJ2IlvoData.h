@@ -5,6 +5,7 @@
 
 #include "OBJData.h"
 #include "OBJTmpObjects.h"
+#include "ObjGrowArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,11 +55,12 @@ public:
     void callTrim(double u0, double u1, int curve) override;
     void close(MTLData* library, bool objectVertices, bool dropUnused) override;
     void error() override;
+    void setPageWarmer(ObjPageWarmer* warmer) override { m_warmer = warmer; }
 
     OBJFormat& format() const { return m_format; }
-    const PyxArray<float>& getVertices() const { return m_vertices; }
-    const PyxArray<float>& getWs() const { return m_weights; }
-    const PyxArray<float>& getTextCoords() const { return m_textCoords; }
+    const ObjGrowArray<float>& getVertices() const { return m_vertices; }
+    const ObjGrowArray<float>& getWs() const { return m_weights; }
+    const ObjGrowArray<float>& getTextCoords() const { return m_textCoords; }
     const PyxArray<float>& getParamVertices() const { return m_paramVertices; }
     TmpTrimCurve* getTrimingCurve(int index) const;
     int vertexCount() const override { return int(m_weights.size()); }
@@ -97,9 +99,9 @@ private:
     static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }
 
     OBJFormat& m_format;
-    PyxArray<float> m_vertices;
-    PyxArray<float> m_weights;
-    PyxArray<float> m_textCoords;
+    ObjGrowArray<float> m_vertices;
+    ObjGrowArray<float> m_weights;
+    ObjGrowArray<float> m_textCoords;
     PyxArray<float> m_paramVertices;
     // Name of new objects: the last name of the most recent group line.
     std::string m_currentName;
@@ -115,6 +117,7 @@ private:
     // Owner of every group and object, so that nothing is freed recursively.
     std::vector<std::unique_ptr<TmpObject>> m_store;
 
+    ObjPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
     std::vector<int> m_vertexMap;
     std::vector<std::uint32_t> m_vertexStamps;
