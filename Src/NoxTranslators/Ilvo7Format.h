@@ -117,21 +117,22 @@ public:
     virtual bool bend(int numFlags, const unsigned char* flags, int plane);
     virtual bool boolOps(int op);
     virtual bool bump(float low, float high, int numCoefficients, const float* coefficients);
-    // cone, extrude and sweep carry settings only the host's evaluation reads; the
-    // builder refuses or ignores them, so their fields keep positional names.
-    virtual bool circle(float radius, bool flag, int n);
-    virtual bool cone(const float* p, float a, float b, float c, int i, int j);
+    // circle, cone, extrude and sweep carry settings only the host's evaluation
+    // reads, and the builder refuses or ignores them: their fields are named
+    // by kind and place in the record (flag1, value1, setting1, ...).
+    virtual bool circle(float radius, bool flag, int setting);
+    virtual bool cone(const float* point, float value1, float value2, float value3, int setting1, int setting2);
     virtual bool doubleSweep(bool upFilled, bool downFilled, bool staticBase);
-    virtual bool extrude(bool a, bool b);
+    virtual bool extrude(bool flag1, bool flag2);
     virtual bool gordon(int numCurvesU, int numCurvesV);
-    virtual bool makeManifold(int n);
+    virtual bool makeManifold(int numChildren);
     virtual bool nffd(int type, const int* degrees, const int* ranges);
     virtual bool nSided(int numCurves);
     virtual bool ruled(bool upFilled, bool downFilled, bool closure, int degree, int numRefPoints,
                        const int* refPoints);
     virtual bool soften(int mode, int level, bool freeze, float coefficient);
     virtual bool spherize(float coefficient);
-    virtual bool sweep(int a, bool b, bool c, int n, const float* values);
+    virtual bool sweep(int setting, bool flag1, bool flag2, int numValues, const float* values);
     virtual bool smoothCurve(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
                              const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                              const unsigned char* edgeFlags);
@@ -139,7 +140,7 @@ public:
                                const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                                const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
                                const unsigned char* faceFlags);
-    virtual bool setSmoothCreasedEdges(int n, const int* edges);
+    virtual bool setSmoothCreasedEdges(int numEdges, const int* edges);
     virtual bool filletSurface(int range, int numAlphas, const float* alphas, int numPointFlags,
                                const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                                const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
@@ -165,18 +166,19 @@ public:
     virtual bool paramProperty(int bits);
     virtual bool paramAngle(float angle, const float* center, const float* normal, const float* start,
                             const float* end);
-    virtual bool paramBool(bool b);
+    virtual bool paramBool(bool value);
     virtual bool paramDistance(float distance, const float* support, const float* start, const float* end,
                                int lockMode);
     virtual bool paramSweepScale(float scale, const float* support, const float* start, const float* end, int lockMode);
     virtual bool beginParamEnumList(int count, int value);
     virtual bool endParamEnumList();
-    virtual bool paramInt(int i);
-    virtual bool paramFloat(float f);
-    virtual bool paramString(const char* s);
-    virtual bool paramPoint(const float* p);
-    virtual bool paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode);
-    virtual bool paramTangent(const float* v, const float* p1, const float* p2);
+    virtual bool paramInt(int value);
+    virtual bool paramFloat(float value);
+    virtual bool paramString(const char* text);
+    virtual bool paramPoint(const float* point);
+    virtual bool paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                             int mode);
+    virtual bool paramTangent(const float* vector, const float* point1, const float* point2);
     virtual bool paramFloatArray(PyxArray<float> values);
     virtual bool beginSubSelection(int n);
     virtual bool endSubSelection();

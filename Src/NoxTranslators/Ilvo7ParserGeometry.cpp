@@ -22,50 +22,51 @@ std::int64_t gridFloats(std::int64_t u, std::int64_t v)
 
 void Ilvo7Parser::readPlSet()
 {
-    const FloatArray p = fPoints();
-    const IntArray i1 = fIntArray();
-    const IntArray i2 = fIntArray();
+    const FloatArray xyz = fPoints();
+    const IntArray offsets = fIntArray();
+    const IntArray closures = fIntArray();
     if (fieldsOk())
-        m_target->plSet(p.n, p.get(), i1.n, i1.get(), i2.n, i2.get());
+        m_target->plSet(xyz.n, xyz.get(), offsets.n, offsets.get(), closures.n, closures.get());
 }
 
 void Ilvo7Parser::readFaceSet()
 {
-    const FloatArray p = fPoints();
-    const IntArray i1 = fIntArray();
-    const IntArray i2 = fIntArray();
-    const IntArray i3 = fIntArray();
+    const FloatArray xyz = fPoints();
+    const IntArray faceLoops = fIntArray();
+    const IntArray loops = fIntArray();
+    const IntArray indices = fIntArray();
     if (fieldsOk())
-        m_target->faceSet(p.n, p.get(), i1.n, i1.get(), i2.n, i2.get(), i3.n, i3.get(), 0, nullptr, 0, nullptr, 0,
-                          nullptr);
+        m_target->faceSet(xyz.n, xyz.get(), faceLoops.n, faceLoops.get(), loops.n, loops.get(), indices.n,
+                          indices.get(), 0, nullptr, 0, nullptr, 0, nullptr);
 }
 
 void Ilvo7Parser::readFaceSetUVW()
 {
-    const FloatArray p = fPoints();
-    const IntArray i1 = fIntArray();
-    const IntArray i2 = fIntArray();
-    const IntArray i3 = fIntArray();
-    const FloatArray uv = fUVs();
-    const FloatArray f = fFloatArray();
+    const FloatArray xyz = fPoints();
+    const IntArray faceLoops = fIntArray();
+    const IntArray loops = fIntArray();
+    const IntArray indices = fIntArray();
+    const FloatArray uvs = fUVs();
+    const FloatArray floats = fFloatArray();
     // The UV index array of the callback is not stored in this record.
     if (fieldsOk())
-        m_target->faceSet(p.n, p.get(), i1.n, i1.get(), i2.n, i2.get(), i3.n, i3.get(), 0, nullptr, uv.n, uv.get(),
-                          f.n, f.get());
+        m_target->faceSet(xyz.n, xyz.get(), faceLoops.n, faceLoops.get(), loops.n, loops.get(), indices.n,
+                          indices.get(), 0, nullptr, uvs.n, uvs.get(), floats.n, floats.get());
 }
 
 void Ilvo7Parser::readFaceSetIndexedUVs()
 {
-    const FloatArray p = fPoints();
-    const IntArray i1 = fIntArray();
-    const IntArray i2 = fIntArray();
-    const IntArray i3 = fIntArray();
-    const IntArray i4 = fIntArray();
-    const FloatArray uv = fUVs();
-    const FloatArray f = fFloatArray();
+    const FloatArray xyz = fPoints();
+    const IntArray faceLoops = fIntArray();
+    const IntArray loops = fIntArray();
+    const IntArray indices = fIntArray();
+    const IntArray uvIndices = fIntArray();
+    const FloatArray uvs = fUVs();
+    const FloatArray floats = fFloatArray();
     if (fieldsOk())
-        m_target->faceSetIndexedUVs(p.n, p.get(), i1.n, i1.get(), i2.n, i2.get(), i3.n, i3.get(), i4.n, i4.get(),
-                                    uv.n, uv.get(), f.n, f.get());
+        m_target->faceSetIndexedUVs(xyz.n, xyz.get(), faceLoops.n, faceLoops.get(), loops.n, loops.get(), indices.n,
+                                    indices.get(), uvIndices.n, uvIndices.get(), uvs.n, uvs.get(), floats.n,
+                                    floats.get());
 }
 
 void Ilvo7Parser::readFaceDomain()
@@ -79,34 +80,34 @@ void Ilvo7Parser::readFaceDomain()
 
 void Ilvo7Parser::readQuadMesh()
 {
-    const FloatArray p = fPoints();
-    const int a = fInt();
-    const int b = fInt();
-    const int c = fInt();
+    const FloatArray xyz = fPoints();
+    const int sizeU = fInt();
+    const int sizeV = fInt();
+    const int closure = fInt();
     if (fieldsOk())
-        m_target->quadMesh(p.n, p.get(), a, b, c, 0, nullptr, 0, nullptr);
+        m_target->quadMesh(xyz.n, xyz.get(), sizeU, sizeV, closure, 0, nullptr, 0, nullptr);
 }
 
 void Ilvo7Parser::readQuadMeshUVW()
 {
-    const FloatArray p = fPoints();
-    const int a = fInt();
-    const int b = fInt();
-    const int c = fInt();
-    const FloatArray uv = fUVs();
-    const FloatArray f = fFloatArray();
+    const FloatArray xyz = fPoints();
+    const int sizeU = fInt();
+    const int sizeV = fInt();
+    const int closure = fInt();
+    const FloatArray uvs = fUVs();
+    const FloatArray floats = fFloatArray();
     if (fieldsOk())
-        m_target->quadMesh(p.n, p.get(), a, b, c, uv.n, uv.get(), f.n, f.get());
+        m_target->quadMesh(xyz.n, xyz.get(), sizeU, sizeV, closure, uvs.n, uvs.get(), floats.n, floats.get());
 }
 
 void Ilvo7Parser::readQuadWire()
 {
-    const FloatArray p = fPoints();
-    const int a = fInt();
-    const int b = fInt();
-    const int c = fInt();
+    const FloatArray xyz = fPoints();
+    const int sizeU = fInt();
+    const int sizeV = fInt();
+    const int closure = fInt();
     if (fieldsOk())
-        m_target->quadWire(p.n, p.get(), a, b, c);
+        m_target->quadWire(xyz.n, xyz.get(), sizeU, sizeV, closure);
 }
 
 void Ilvo7Parser::readNurbsCurve()
@@ -189,9 +190,9 @@ void Ilvo7Parser::readSymmetryCacheDataOLD()
 void Ilvo7Parser::readCatmullClarkPointsDisp()
 {
     const int level = fInt();
-    const FloatArray p = fPoints();
+    const FloatArray xyz = fPoints();
     if (fieldsOk())
-        m_target->catmullClarkPointsDisp(level, p.n, p.get());
+        m_target->catmullClarkPointsDisp(level, xyz.n, xyz.get());
 }
 
 void Ilvo7Parser::readCatmullClarkPackedPointsDisp()

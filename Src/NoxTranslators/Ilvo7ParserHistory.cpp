@@ -10,52 +10,52 @@ namespace T = Ilvo7Tag;
 
 void Ilvo7Parser::readArcCSA()
 {
-    const int a = fInt();
-    const int b = fInt();
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    const float r = fFloat();
+    const int firstArc = fInt();
+    const int secondArc = fInt();
+    float point0[3], point1[3], normal[3];
+    fFloats(point0, 3);
+    fFloats(point1, 3);
+    fFloats(normal, 3);
+    const float arcAngle = fFloat();
     if (fieldsOk())
-        m_target->arcCSA(a, b, p1, p2, p3, r);
+        m_target->arcCSA(firstArc, secondArc, point0, point1, normal, arcAngle);
 }
 
 void Ilvo7Parser::readArcCSAOld()
 {
-    const int a = fInt();
-    const int b = fInt();
-    float p1[3], p2[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    const float r = fFloat();
-    const float p3[3] = {0.0f, 0.0f, 1.0f};
+    const int firstArc = fInt();
+    const int secondArc = fInt();
+    float point0[3], point1[3];
+    fFloats(point0, 3);
+    fFloats(point1, 3);
+    const float arcAngle = fFloat();
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
     if (fieldsOk())
-        m_target->arcCSA(a, b, p1, p2, p3, r);
+        m_target->arcCSA(firstArc, secondArc, point0, point1, normal, arcAngle);
 }
 
 void Ilvo7Parser::readArcSEI()
 {
-    const int a = fInt();
-    const int b = fInt();
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
+    const int firstArc = fInt();
+    const int secondArc = fInt();
+    float point0[3], point1[3], point2[3];
+    fFloats(point0, 3);
+    fFloats(point1, 3);
+    fFloats(point2, 3);
     if (fieldsOk())
-        m_target->arcSEI(a, b, p1, p2, p3);
+        m_target->arcSEI(firstArc, secondArc, point0, point1, point2);
 }
 
 void Ilvo7Parser::readArcSET()
 {
-    const int a = fInt();
-    const int b = fInt();
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
+    const int firstArc = fInt();
+    const int secondArc = fInt();
+    float point0[3], point1[3], tangent[3];
+    fFloats(point0, 3);
+    fFloats(point1, 3);
+    fFloats(tangent, 3);
     if (fieldsOk())
-        m_target->arcSET(a, b, p1, p2, p3);
+        m_target->arcSET(firstArc, secondArc, point0, point1, tangent);
 }
 
 void Ilvo7Parser::readBend()
@@ -82,97 +82,97 @@ void Ilvo7Parser::readBoolOps()
 
 void Ilvo7Parser::readBump()
 {
-    const float x = fFloat();
-    const float y = fFloat();
-    const FloatArray f = fFloatArray();
+    const float low = fFloat();
+    const float high = fFloat();
+    const FloatArray coefficients = fFloatArray();
     if (fieldsOk())
-        m_target->bump(x, y, f.n, f.get());
+        m_target->bump(low, high, coefficients.n, coefficients.get());
 }
 
 void Ilvo7Parser::readCircle()
 {
-    const float r = fFloat();
+    const float radius = fFloat();
     const bool flag = fFlag();
-    const int k = fInt();
+    const int setting = fInt();
     if (fieldsOk())
-        m_target->circle(r, flag, k);
+        m_target->circle(radius, flag, setting);
 }
 
 void Ilvo7Parser::readCone()
 {
-    float p[3], f[3];
-    fFloats(p, 3);
-    fFloats(f, 3);
-    int i[2];
-    fInts(i, 2);
+    float point[3], values[3];
+    fFloats(point, 3);
+    fFloats(values, 3);
+    int settings[2];
+    fInts(settings, 2);
     if (fieldsOk())
-        m_target->cone(p, f[0], f[1], f[2], i[0], i[1]);
+        m_target->cone(point, values[0], values[1], values[2], settings[0], settings[1]);
 }
 
 void Ilvo7Parser::readDoubleSweep()
 {
-    const bool a = fFlag();
-    const bool b = fFlag();
-    const bool c = fFlag();
+    const bool upFilled = fFlag();
+    const bool downFilled = fFlag();
+    const bool staticBase = fFlag();
     if (fieldsOk())
-        m_target->doubleSweep(a, b, c);
+        m_target->doubleSweep(upFilled, downFilled, staticBase);
 }
 
 void Ilvo7Parser::readDoubleSweepOld()
 {
-    const bool a = fFlag();
-    const bool b = fFlag();
+    const bool upFilled = fFlag();
+    const bool downFilled = fFlag();
     if (fieldsOk())
-        m_target->doubleSweep(a, b, false);
+        m_target->doubleSweep(upFilled, downFilled, false);
 }
 
 void Ilvo7Parser::readExtrCurve()
 {
-    const bool a = fFlag();
-    const bool b = fFlag();
+    const bool flag1 = fFlag();
+    const bool flag2 = fFlag();
     if (fieldsOk())
-        m_target->extrude(a, b);
+        m_target->extrude(flag1, flag2);
 }
 
 void Ilvo7Parser::readGordon()
 {
-    int i[2];
-    fInts(i, 2);
+    int numCurves[2];
+    fInts(numCurves, 2);
     if (fieldsOk())
-        m_target->gordon(i[0], i[1]);
+        m_target->gordon(numCurves[0], numCurves[1]);
 }
 
 void Ilvo7Parser::readMakeManifold()
 {
-    const int n = fInt();
+    const int numChildren = fInt();
     if (fieldsOk())
-        m_target->makeManifold(n);
+        m_target->makeManifold(numChildren);
 }
 
 void Ilvo7Parser::readNFFD()
 {
-    const int a = fInt();
-    int i[3], j[3];
-    fInts(i, 3);
-    fInts(j, 3);
+    const int type = fInt();
+    int degrees[3], ranges[3];
+    fInts(degrees, 3);
+    fInts(ranges, 3);
     if (fieldsOk())
-        m_target->nffd(a, i, j);
+        m_target->nffd(type, degrees, ranges);
 }
 
 void Ilvo7Parser::readNsided()
 {
-    const int n = fInt();
+    const int numCurves = fInt();
     if (fieldsOk())
-        m_target->nSided(n);
+        m_target->nSided(numCurves);
 }
 
 void Ilvo7Parser::readRuled()
 {
-    const bool f1 = fFlag();
-    const bool f2 = fFlag();
-    const bool f3 = fFlag();
-    const int a = fInt();
-    const IntArray values = fIntArray();
+    const bool upFilled = fFlag();
+    const bool downFilled = fFlag();
+    const bool closure = fFlag();
+    const int degree = fInt();
+    const IntArray refPoints = fIntArray();
     // Further settings, not used; a writer may leave them out.
     fIntArray();
     fIntArray();
@@ -181,117 +181,121 @@ void Ilvo7Parser::readRuled()
     float unused[2];
     fFloats(unused, 2);
     if (fieldsOk())
-        m_target->ruled(f1, f2, f3, a, values.n, values.get());
+        m_target->ruled(upFilled, downFilled, closure, degree, refPoints.n, refPoints.get());
 }
 
 void Ilvo7Parser::readRuledOld2()
 {
-    const bool f1 = fFlag();
-    const bool f2 = fFlag();
-    const bool f3 = fFlag();
-    const int a = fInt();
-    const IntArray values = fIntArray();
+    const bool upFilled = fFlag();
+    const bool downFilled = fFlag();
+    const bool closure = fFlag();
+    const int degree = fInt();
+    const IntArray refPoints = fIntArray();
     if (fieldsOk())
-        m_target->ruled(f1, f2, f3, a, values.n, values.get());
+        m_target->ruled(upFilled, downFilled, closure, degree, refPoints.n, refPoints.get());
 }
 
 void Ilvo7Parser::readRuledOld()
 {
-    const bool f1 = fFlag();
-    const bool f2 = fFlag();
+    const bool upFilled = fFlag();
+    const bool downFilled = fFlag();
     if (fieldsOk())
-        m_target->ruled(f1, f2, false, 1, 0, nullptr);
+        m_target->ruled(upFilled, downFilled, false, 1, 0, nullptr);
 }
 
 void Ilvo7Parser::readSoften()
 {
-    const int a = fInt();
-    const int b = fInt();
-    const bool flag = fFlag();
-    const float x = fFloat();
+    const int mode = fInt();
+    const int level = fInt();
+    const bool freeze = fFlag();
+    const float coefficient = fFloat();
     if (fieldsOk())
-        m_target->soften(a, b, flag, x);
+        m_target->soften(mode, level, freeze, coefficient);
 }
 
 void Ilvo7Parser::readSpherize()
 {
-    const float x = fFloat();
+    const float coefficient = fFloat();
     if (fieldsOk())
-        m_target->spherize(x);
+        m_target->spherize(coefficient);
 }
 
 void Ilvo7Parser::readSweepCurve()
 {
-    const int a = fInt();
-    const bool f1 = fFlag();
-    const bool f2 = fFlag();
-    const FloatArray f = fFloatArray();
+    const int setting = fInt();
+    const bool flag1 = fFlag();
+    const bool flag2 = fFlag();
+    const FloatArray values = fFloatArray();
     if (fieldsOk())
-        m_target->sweep(a, f1, f2, f.n, f.get());
+        m_target->sweep(setting, flag1, flag2, values.n, values.get());
 }
 
 void Ilvo7Parser::readThick()
 {
-    const int a = fInt();
-    const float x = fFloat();
-    const int b = fInt();
-    const int c = fInt();
+    const int type = fInt();
+    const float thickness = fFloat();
+    const int plane = fInt();
+    const int numPoints = fInt();
     if (fieldsOk())
-        m_target->thick(a, x, b, c);
+        m_target->thick(type, thickness, plane, numPoints);
 }
 
 void Ilvo7Parser::readWrap()
 {
-    float f[4], v[3], g[3];
-    fFloats(f, 4);
-    fFloats(v, 3);
-    fFloats(g, 3);
-    int i[2];
-    fInts(i, 2);
+    float interval[4], origin[3], sizes[3]; // sizes: radius, height, altitude
+    fFloats(interval, 4);
+    fFloats(origin, 3);
+    fFloats(sizes, 3);
+    int planeAndMode[2];
+    fInts(planeAndMode, 2);
     if (fieldsOk())
-        m_target->wrap(f[0], f[1], f[2], f[3], v, g[0], g[1], g[2], i[0], i[1]);
+        m_target->wrap(interval[0], interval[1], interval[2], interval[3], origin, sizes[0], sizes[1], sizes[2],
+                       planeAndMode[0], planeAndMode[1]);
 }
 
 void Ilvo7Parser::readSmoothCurve()
 {
-    const int a = fInt();
-    const int b = fInt();
-    const FloatArray f1 = fFloatArray();
-    const ByteArray b2 = fBytes();
-    const FloatArray f3 = fFloatArray();
-    const ByteArray b4 = fBytes();
+    const int kind = fInt();
+    const int range = fInt();
+    const FloatArray alphas = fFloatArray();
+    const ByteArray pointFlags = fBytes();
+    const FloatArray betas = fFloatArray();
+    const ByteArray edgeFlags = fBytes();
     if (fieldsOk())
-        m_target->smoothCurve(a, b, f1.n, f1.get(), b2.n, b2.get(), f3.n, f3.get(), b4.n, b4.get());
+        m_target->smoothCurve(kind, range, alphas.n, alphas.get(), pointFlags.n, pointFlags.get(), betas.n,
+                              betas.get(), edgeFlags.n, edgeFlags.get());
 }
 
 void Ilvo7Parser::readSmoothSurf()
 {
-    const int a = fInt();
-    const int b = fInt();
-    const FloatArray f1 = fFloatArray();
-    const ByteArray b2 = fBytes();
-    const FloatArray f3 = fFloatArray();
-    const ByteArray b4 = fBytes();
-    const FloatArray f5 = fFloatArray();
-    const ByteArray b6 = fBytes();
+    const int kind = fInt();
+    const int range = fInt();
+    const FloatArray alphas = fFloatArray();
+    const ByteArray pointFlags = fBytes();
+    const FloatArray betas = fFloatArray();
+    const ByteArray edgeFlags = fBytes();
+    const FloatArray gammas = fFloatArray();
+    const ByteArray faceFlags = fBytes();
     if (fieldsOk())
-        m_target->smoothSurface(a, b, f1.n, f1.get(), b2.n, b2.get(), f3.n, f3.get(), b4.n, b4.get(), f5.n,
-                                f5.get(), b6.n, b6.get());
+        m_target->smoothSurface(kind, range, alphas.n, alphas.get(), pointFlags.n, pointFlags.get(), betas.n,
+                                betas.get(), edgeFlags.n, edgeFlags.get(), gammas.n, gammas.get(), faceFlags.n,
+                                faceFlags.get());
 }
 
 void Ilvo7Parser::readFilletSurf()
 {
-    const int a = fInt();
-    const FloatArray f1 = fFloatArray();
-    const ByteArray b2 = fBytes();
-    const FloatArray f3 = fFloatArray();
-    const ByteArray b4 = fBytes();
-    const FloatArray f5 = fFloatArray();
-    const ByteArray b6 = fBytes();
-    const FloatArray f7 = fFloatArray();
+    const int range = fInt();
+    const FloatArray alphas = fFloatArray();
+    const ByteArray pointFlags = fBytes();
+    const FloatArray betas = fFloatArray();
+    const ByteArray edgeFlags = fBytes();
+    const FloatArray gammas = fFloatArray();
+    const ByteArray faceFlags = fBytes();
+    const FloatArray radii = fFloatArray();
     if (fieldsOk())
-        m_target->filletSurface(a, f1.n, f1.get(), b2.n, b2.get(), f3.n, f3.get(), b4.n, b4.get(), f5.n, f5.get(),
-                                b6.n, b6.get(), f7.n, f7.get());
+        m_target->filletSurface(range, alphas.n, alphas.get(), pointFlags.n, pointFlags.get(), betas.n, betas.get(),
+                                edgeFlags.n, edgeFlags.get(), gammas.n, gammas.get(), faceFlags.n, faceFlags.get(),
+                                radii.n, radii.get());
 }
 
 template <class Name>
@@ -409,63 +413,63 @@ void Ilvo7Parser::readEndParam()
 
 void Ilvo7Parser::readParamProperty()
 {
-    const int p = fInt();
+    const int bits = fInt();
     if (fieldsOk())
-        m_target->paramProperty(p);
+        m_target->paramProperty(bits);
 }
 
 void Ilvo7Parser::readAngleParam()
 {
-    const float a = fFloat();
-    float p1[3], p2[3], p3[3], p4[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    fFloats(p4, 3);
+    const float angle = fFloat();
+    float center[3], normal[3], start[3], end[3];
+    fFloats(center, 3);
+    fFloats(normal, 3);
+    fFloats(start, 3);
+    fFloats(end, 3);
     if (fieldsOk())
-        m_target->paramAngle(a, p1, p2, p3, p4);
+        m_target->paramAngle(angle, center, normal, start, end);
 }
 
 void Ilvo7Parser::readBoolParam()
 {
-    const bool b = fFlagNZ();
+    const bool value = fFlagNZ();
     if (fieldsOk())
-        m_target->paramBool(b);
+        m_target->paramBool(value);
 }
 
 void Ilvo7Parser::readDistParam()
 {
-    const float d = fFloat();
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    const int k = fInt();
+    const float distance = fFloat();
+    float support[3], start[3], end[3];
+    fFloats(support, 3);
+    fFloats(start, 3);
+    fFloats(end, 3);
+    const int lockMode = fInt();
     if (fieldsOk())
-        m_target->paramDistance(d, p1, p2, p3, k);
+        m_target->paramDistance(distance, support, start, end, lockMode);
 }
 
 void Ilvo7Parser::readSweepScaleParam()
 {
-    const float s = fFloat();
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    const int k = fInt();
+    const float scale = fFloat();
+    float support[3], start[3], end[3];
+    fFloats(support, 3);
+    fFloats(start, 3);
+    fFloats(end, 3);
+    const int lockMode = fInt();
     if (fieldsOk())
-        m_target->paramSweepScale(s, p1, p2, p3, k);
+        m_target->paramSweepScale(scale, support, start, end, lockMode);
 }
 
 void Ilvo7Parser::readBeginEnumParam()
 {
-    const std::int64_t n = fCount();
-    const int m = fInt();
+    const std::int64_t count = fCount();
+    const int value = fInt();
     if (!fieldsOk())
         return;
-    // The n values and normally "PENDENUM".
-    m_target->beginParamEnumList(int(n), m);
-    readFollowOn(n + 1);
+    // The count's values and normally "PENDENUM".
+    m_target->beginParamEnumList(int(count), value);
+    readFollowOn(count + 1);
 }
 
 void Ilvo7Parser::readEndEnumParam()
@@ -475,75 +479,75 @@ void Ilvo7Parser::readEndEnumParam()
 
 void Ilvo7Parser::readIntParam()
 {
-    const int i = fInt();
+    const int value = fInt();
     if (fieldsOk())
-        m_target->paramInt(i);
+        m_target->paramInt(value);
 }
 
 void Ilvo7Parser::readFloatParam()
 {
-    const float x = fFloat();
+    const float value = fFloat();
     if (fieldsOk())
-        m_target->paramFloat(x);
+        m_target->paramFloat(value);
 }
 
 void Ilvo7Parser::readStringParam()
 {
-    const std::string s = fName();
+    const std::string text = fName();
     if (fieldsOk())
-        m_target->paramString(s.c_str());
+        m_target->paramString(text.c_str());
 }
 
 void Ilvo7Parser::readPointParam()
 {
-    float p[3];
-    fFloats(p, 3);
+    float point[3];
+    fFloats(point, 3);
     if (fieldsOk())
-        m_target->paramPoint(p);
+        m_target->paramPoint(point);
 }
 
 void Ilvo7Parser::readVectParam()
 {
-    float p1[3], p2[3], p3[3], p4[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    fFloats(p4, 3);
-    const int k = fInt();
+    float vector[3], point1[3], point2[3], point3[3];
+    fFloats(vector, 3);
+    fFloats(point1, 3);
+    fFloats(point2, 3);
+    fFloats(point3, 3);
+    const int mode = fInt();
     if (fieldsOk())
-        m_target->paramVector(p1, p2, p3, p4, k);
+        m_target->paramVector(vector, point1, point2, point3, mode);
 }
 
 void Ilvo7Parser::readVectParamOld2()
 {
-    float p1[3], p2[3], p3[3], p4[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    fFloats(p4, 3);
+    float vector[3], point1[3], point2[3], point3[3];
+    fFloats(vector, 3);
+    fFloats(point1, 3);
+    fFloats(point2, 3);
+    fFloats(point3, 3);
     if (fieldsOk())
-        m_target->paramVector(p1, p2, p3, p4, 1);
+        m_target->paramVector(vector, point1, point2, point3, 1);
 }
 
 void Ilvo7Parser::readVectParamOld()
 {
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
-    const float p4[3] = {1.0f, 0.0f, 0.0f};
+    float vector[3], point1[3], point2[3];
+    fFloats(vector, 3);
+    fFloats(point1, 3);
+    fFloats(point2, 3);
+    const float point3[3] = {1.0f, 0.0f, 0.0f};
     if (fieldsOk())
-        m_target->paramVector(p1, p2, p3, p4, 1);
+        m_target->paramVector(vector, point1, point2, point3, 1);
 }
 
 void Ilvo7Parser::readTangParam()
 {
-    float p1[3], p2[3], p3[3];
-    fFloats(p1, 3);
-    fFloats(p2, 3);
-    fFloats(p3, 3);
+    float vector[3], point1[3], point2[3];
+    fFloats(vector, 3);
+    fFloats(point1, 3);
+    fFloats(point2, 3);
     if (fieldsOk())
-        m_target->paramTangent(p1, p2, p3);
+        m_target->paramTangent(vector, point1, point2);
 }
 
 void Ilvo7Parser::readFloatArrayParam()

@@ -1,5 +1,6 @@
 #include "IlvoFile.h"
 #include "ByteOrder.h"
+#include "CountBudget.h"
 #include "Ilvo7Tags.h"
 #include "NoxNumberText.h"
 
@@ -310,9 +311,9 @@ bool IlvoFile::checkCount(std::int64_t n, int elemSize)
 
 bool IlvoFile::fitsBudget(std::int64_t n, int elemSize) const
 {
-    // Pushed-back characters are already counted in bytesLeft().
-    const std::int64_t each = m_clearText ? 1 : std::max(elemSize, 1);
-    return n >= 0 && n <= std::max<std::int64_t>(readBudget(), 0) / each;
+    // Pushed-back characters are already counted in bytesLeft(); clear text
+    // gives every element at least one character.
+    return NoxCountBudget::fits(n, m_clearText ? 1 : elemSize, readBudget());
 }
 
 // Clear-text reading --------------------------------------------------------
@@ -946,23 +947,17 @@ char* IlvoFile::readString(int n)
 
 char16_t* IlvoFile::readWString(int n)
 {
-    if (!checkCount(n, 2))
-        return nullptr;
-    char16_t* s = new char16_t[std::size_t(n) + 1];
-    if (m_clearText) {
-        for (int i = 0; i < n; ++i)
-            s[i] = char16_t((unsigned char)readChar());
-    } else {
-        std::vector<unsigned char> b(std::size_t(n) * 2);
-        rawRead(b.data(), b.size());
-        for (int i = 0; i < n; ++i)
-            s[i] = char16_t(b[std::size_t(i) * 2] | (b[std::size_t(i) * 2 + 1] << 8));
-    }
-    s[n] = 0;
-    return s;
+    return readWideUnits(n, false);
 }
 
 char16_t* IlvoFile::readWString2(int n)
+{
+    return readWideUnits(n, true);
+}
+
+// Clear text holds each unit as its low byte, whichever order the binary
+// form gives the units.
+char16_t* IlvoFile::readWideUnits(int n, bool bigEndian)
 {
     if (!checkCount(n, 2))
         return nullptr;
@@ -973,8 +968,9 @@ char16_t* IlvoFile::readWString2(int n)
     } else {
         std::vector<unsigned char> b(std::size_t(n) * 2);
         rawRead(b.data(), b.size());
-        for (int i = 0; i < n; ++i)
-            s[i] = char16_t((b[std::size_t(i) * 2] << 8) | b[std::size_t(i) * 2 + 1]);
+        const std::size_t hi = bigEndian ? 0 : 1;
+        for (std::size_t i = 0; i < std::size_t(n); ++i)
+            s[i] = char16_t((b[i * 2 + hi] << 8) | b[i * 2 + (1 - hi)]);
     }
     s[n] = 0;
     return s;

@@ -214,6 +214,9 @@ public:
     void skipLine();
 
 protected:
+    // n UTF-16 units, NUL-terminated; null when the count does not fit.
+    char16_t* readWideUnits(int n, bool bigEndian);
+
     int getc_();
     void ungetc_(int c);
     void skipBlanks();

@@ -305,10 +305,19 @@ bool NoxFromNoxTranslator::setLayer(int layer)
 {
     if (!getLayerSupport())
         return true;
-    m_layer = layer;
+    // A number past the layer records read so far (or the traversal's -1 for
+    // a link it found on no layer) would leave the node on a layer the scene
+    // does not have: it stays on the first layer instead.
+    const int layers = m_sceneGraph->getLayerManager().getNum();
+    const bool known = layer >= 0 && layer < layers;
+    m_layer = known ? layer : 0;
     if (!m_insideShape)
         if (NoxNodeLink* l = openGroupLink())
-            l->setLayerNum(layer);
+            l->setLayerNum(m_layer);
+    if (!known) {
+        const std::string why = std::to_string(layer) + " outside the " + std::to_string(layers) + " layers";
+        return refuse("layer number", why.c_str());
+    }
     return true;
 }
 

@@ -203,14 +203,14 @@ public:
     bool bump(float low, float high, int numCoefficients, const float* coefficients) override;
     bool doubleSweep(bool upFilled, bool downFilled, bool staticBase) override;
     bool gordon(int numCurvesU, int numCurvesV) override;
-    bool makeManifold(int n) override;
+    bool makeManifold(int numChildren) override;
     bool nffd(int type, const int* degrees, const int* ranges) override;
     bool nSided(int numCurves) override;
     bool ruled(bool upFilled, bool downFilled, bool closure, int degree, int numRefPoints,
                const int* refPoints) override;
     bool soften(int mode, int level, bool freeze, float coefficient) override;
     bool spherize(float coefficient) override;
-    bool sweep(int a, bool b, bool c, int n, const float* values) override;
+    bool sweep(int setting, bool flag1, bool flag2, int numValues, const float* values) override;
     bool thick(int type, float thickness, int plane, int numPoints) override;
     bool wrap(float w1, float w2, float w3, float w4, const float* origin, float radius, float height,
               float altitude, int plane, int mode) override;
@@ -260,7 +260,7 @@ public:
     bool paramProperty(int bits) override;
     bool paramAngle(float angle, const float* center, const float* normal, const float* start,
                     const float* end) override;
-    bool paramBool(bool b) override;
+    bool paramBool(bool value) override;
     // The points in the order the writers send them: support, start, end.
     bool paramDistance(float distance, const float* support, const float* start, const float* end,
                        int lockMode) override;
@@ -268,12 +268,13 @@ public:
                          int lockMode) override;
     bool beginParamEnumList(int count, int value) override;
     bool endParamEnumList() override;
-    bool paramInt(int i) override;
-    bool paramFloat(float f) override;
-    bool paramString(const char* s) override;
-    bool paramPoint(const float* p) override;
-    bool paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode) override;
-    bool paramTangent(const float* v, const float* p1, const float* p2) override;
+    bool paramInt(int value) override;
+    bool paramFloat(float value) override;
+    bool paramString(const char* text) override;
+    bool paramPoint(const float* point) override;
+    bool paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                     int mode) override;
+    bool paramTangent(const float* vector, const float* point1, const float* point2) override;
     bool paramFloatArray(PyxArray<float> values) override;
     // Names the parameter with the pending name and files it: a name
     // beginning with "ED_" loses the prefix and marks extra data. False when
@@ -311,9 +312,9 @@ public:
                 float scale, bool perspective) override;
     bool convert2Nurbs() override;
     bool boolOps(int op) override;
-    bool circle(float radius, bool flag, int n) override;
-    bool cone(const float* p, float a, float b, float c, int i, int j) override;
-    bool extrude(bool a, bool b) override;
+    bool circle(float radius, bool flag, int setting) override;
+    bool cone(const float* point, float value1, float value2, float value3, int setting1, int setting2) override;
+    bool extrude(bool flag1, bool flag2) override;
     bool material(const char* name, const float* c1, float f1, const float* c2, float f2, const float* c3,
                   float f3, float f4, float f5, float f6, int i1, const float* v1, const float* v2,
                   const float* v3, int i2, float g1, float g2, float g3, float g4, float g5, float g6, int i3,

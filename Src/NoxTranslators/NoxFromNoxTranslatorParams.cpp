@@ -146,12 +146,12 @@ bool NoxFromNoxTranslator::paramAngle(float angle, const float* center, const fl
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramBool(bool b)
+bool NoxFromNoxTranslator::paramBool(bool value)
 {
     if (!paramOwner())
         return false;
     AutoRefUnref<NoxBoolParam> p(new NoxBoolParam(false, KString(u"Bool")));
-    p->setValue(b);
+    p->setValue(value);
     return addParam(p.get());
 }
 
@@ -204,69 +204,70 @@ bool NoxFromNoxTranslator::endParamEnumList()
     return addParam(e.get());
 }
 
-bool NoxFromNoxTranslator::paramInt(int i)
+bool NoxFromNoxTranslator::paramInt(int value)
 {
     if (!paramOwner())
         return false;
     AutoRefUnref<NoxIntParam> p(new NoxIntParam(0, KString(u"IntParam")));
-    p->setValue(i);
+    p->setValue(value);
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramFloat(float f)
+bool NoxFromNoxTranslator::paramFloat(float value)
 {
     if (!paramOwner())
         return false;
     AutoRefUnref<NoxFloatParam> p(new NoxFloatParam(0.0f, KString(u"FloatParam")));
-    p->setValue(f);
+    p->setValue(value);
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramString(const char* s)
+bool NoxFromNoxTranslator::paramString(const char* text)
 {
     if (!paramOwner())
         return false;
-    if (!s)
-        s = "";
+    if (!text)
+        text = "";
     if (m_enumParam) {
-        m_enumParam->addEnumString(PyxString(s));
+        m_enumParam->addEnumString(PyxString(text));
         return true;
     }
     AutoRefUnref<NoxStringParam> p(new NoxStringParam(KString(), KString(u"StringParam")));
-    p->setValue(KString::from8Bit(s));
+    p->setValue(KString::from8Bit(text));
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramPoint(const float* pt)
+bool NoxFromNoxTranslator::paramPoint(const float* point)
 {
-    if (!paramOwner() || !pt)
+    if (!paramOwner() || !point)
         return false;
     AutoRefUnref<NoxPointParam> p(new NoxPointParam(Vector3f()));
-    p->setValue(Vector3f(pt));
+    p->setValue(Vector3f(point));
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode)
+bool NoxFromNoxTranslator::paramVector(const float* vector, const float* point1, const float* point2,
+                                       const float* point3, int mode)
 {
-    if (!paramOwner() || !v || !p1 || !p2 || !p3)
+    if (!paramOwner() || !vector || !point1 || !point2 || !point3)
         return false;
     AutoRefUnref<NoxVectorParam> p(new NoxVectorParam(Vector3f(), KString(u"VectorParam")));
     p->setMode(mode);
-    p->setValue(Vector3f(v));
-    p->setFurtherVector(0, Vector3f(p1));
-    p->setFurtherVector(1, Vector3f(p2));
-    p->setFurtherVector(2, Vector3f(p3));
+    p->setValue(Vector3f(vector));
+    p->setFurtherVector(0, Vector3f(point1));
+    p->setFurtherVector(1, Vector3f(point2));
+    p->setFurtherVector(2, Vector3f(point3));
     return addParam(p.get());
 }
 
-bool NoxFromNoxTranslator::paramTangent(const float* v, const float* p1, const float* p2)
+bool NoxFromNoxTranslator::paramTangent(const float* vector, const float* point1, const float* point2)
 {
-    if (!paramOwner() || !v || !p1 || !p2)
+    if (!paramOwner() || !vector || !point1 || !point2)
         return false;
     AutoRefUnref<NoxTangentParam> p(new NoxTangentParam(Vector3f(), KString(u"Tangent")));
-    p->setValue(Vector3f(v));
-    p->setFurtherVector(0, Vector3f(p1));
-    p->setFurtherVector(1, Vector3f(p2));
+    p->setValue(Vector3f(vector));
+    p->setFurtherVector(0, Vector3f(point1));
+    p->setFurtherVector(1, Vector3f(point2));
     return addParam(p.get());
 }
 

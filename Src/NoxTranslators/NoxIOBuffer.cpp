@@ -1,6 +1,7 @@
 #include "NoxIOBuffer.h"
 
 #include "ByteOrder.h"
+#include "CountBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,8 +23,7 @@ void NoxIOBuffer::init(const PyxArray<char>& a)
 
 bool NoxIOBuffer::checkCount(std::int64_t n, int elemSize) const
 {
-    const std::int64_t each = elemSize > 0 ? elemSize : 1;
-    return n >= 0 && n <= std::max<std::int64_t>(bytesLeft(), 0) / each;
+    return NoxCountBudget::fits(n, elemSize, bytesLeft());
 }
 
 void NoxIOBuffer::truncate(int size)

@@ -45,6 +45,8 @@ void check(const Case& c)
     EXPECT_EQ(r.ok, c.ok) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
     EXPECT_EQ(f.trace(), std::string("setPath(u\"\")\n") + c.trace) << c.name;
+    // The same bytes through the scene builder leave a scene the host can use.
+    EXPECT_EQ(noxtest::importNative(c.bytes).sceneFault, "") << c.name;
 }
 
 TEST(Ilvo7ParserFaults, RecordSizes)
@@ -190,6 +192,7 @@ TEST(Ilvo7ParserFaults, TheFirstFailureIsLocated)
         else
             EXPECT_GT(p.getErrorOffset(), 0) << c.name;
         EXPECT_EQ(p.getErrorRecord(), c.record) << c.name;
+        EXPECT_EQ(noxtest::importNative(c.bytes).sceneFault, "") << c.name;
     }
     RecordingFormat f;
     Ilvo7Parser p(f);
@@ -278,6 +281,7 @@ TEST(Ilvo7ParserFaults, NestingDepthIsCapped)
         }
         EXPECT_EQ(begins, Ilvo7Parser::kMaxDepth + 1);
         EXPECT_EQ(ends, begins);
+        EXPECT_EQ(noxtest::importNative(nestedGroups(clear, Ilvo7Parser::kMaxDepth + 1)).sceneFault, "");
     }
 }
 

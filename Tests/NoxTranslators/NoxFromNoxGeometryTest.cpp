@@ -8,6 +8,7 @@
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,13 @@ std::vector<float> points(int n)
 class NoxFromNoxGeometry : public testing::Test {
 protected:
     void SetUp() override { NoxSDK::resetGlobals(); }
-    void TearDown() override { NoxSDK::resetGlobals(); }
+    // Repaired, dropped or refused: whatever a test's calls built is a scene
+    // the host can use.
+    void TearDown() override
+    {
+        EXPECT_SCENE_OK(scene);
+        NoxSDK::resetGlobals();
+    }
 
     NoxShape* child(int i) { return kCast<NoxShape>(scene.getRoot()->getChild(i)); }
     const NoxFaceSetData& faceData(int i)
@@ -57,6 +64,7 @@ TEST_P(RefusedGeometry, BuildsNothing)
     NoxFromNoxTranslator b(scene);
     EXPECT_FALSE(GetParam().call(b));
     EXPECT_EQ(scene.getRoot()->getNumChildren(), 0);
+    EXPECT_SCENE_OK(scene);
     // Nothing is dropped in silence: one log line names the record.
     EXPECT_EQ(NoxSdkLog::getRefusedCount(), 1);
     ASSERT_FALSE(NoxSdkLog::getLines().empty());

@@ -6,6 +6,7 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "NoxShape.h"
+#include "SceneCheck.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,13 @@ const int kCorners[3] = {0, 1, 2};
 class NoxFromNoxMaterials : public testing::Test {
 protected:
     void SetUp() override { NoxSDK::resetGlobals(); }
-    void TearDown() override { NoxSDK::resetGlobals(); }
+    // Refused, reused or missing materials and images: the scene keeps every
+    // material number it holds registered.
+    void TearDown() override
+    {
+        EXPECT_SCENE_OK(scene);
+        NoxSDK::resetGlobals();
+    }
 
     bool tri() { return b.faceSet(3, kTri, 0, nullptr, 2, kLoops, 3, kCorners, 0, nullptr, 0, nullptr, 0, nullptr); }
     NoxNodeLink* link(int i) { return scene.getRoot()->getChildLink(i); }

@@ -6,6 +6,7 @@
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
 #include "NoxShape.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,13 @@ const float kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kO[3] = {0, 0, 0};
 class NoxFromNoxSceneState : public testing::Test {
 protected:
     void SetUp() override { NoxSDK::resetGlobals(); }
-    void TearDown() override { NoxSDK::resetGlobals(); }
+    // Bad selections, paths and layer numbers select or set nothing: the
+    // scene stays one the host can use.
+    void TearDown() override
+    {
+        EXPECT_SCENE_OK(scene);
+        NoxSDK::resetGlobals();
+    }
 
     bool tri() { return b.faceSet(3, kTri, 0, nullptr, 2, kLoops, 3, kCorners, 0, nullptr, 0, nullptr, 0, nullptr); }
     // Root: shape "A", group "G" holding shapes "B" and "C".

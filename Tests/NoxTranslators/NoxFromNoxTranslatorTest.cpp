@@ -8,6 +8,7 @@
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
+#include "SceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,14 @@ TEST_P(BuilderScripts, BuildTheExpectedTree)
         GetParam().run(b);
     }
     EXPECT_EQ(NoxSceneDump::describe(scene), GetParam().tree);
+    EXPECT_SCENE_OK(scene);
 }
 
 const Script kScripts[] = {
     {"pendingAttributesAppliedOnce",
      [](NoxFromNoxTranslator& b) {
+         for (const char16_t* name : {u"L0", u"L1", u"L2"})
+             b.layerUnicode(name, true, false);
          b.beginShapeUnicode(true, u"A");
          b.setLocked(true);
          b.setLayer(2);
@@ -79,9 +83,11 @@ const Script kScripts[] = {
      "shape faceset \"A\" hidden locked layer=2 points=3 faces=1\n"
      "shape faceset \"A\" hidden locked layer=2 points=3 faces=1\n"
      "shape faceset \"B\" layer=2 points=3 faces=1\n"
-     "groups=0 shapes=3 instances=0 layers=1 materials=0\n"},
+     "groups=0 shapes=3 instances=0 layers=3 materials=0\n"},
     {"groupAttributesApplyAtOnce",
      [](NoxFromNoxTranslator& b) {
+         b.layerUnicode(u"L0", true, false);
+         b.layerUnicode(u"L1", true, false);
          b.beginGroupUnicode(1, u"G");
          b.setVisibility(false);
          b.setLocked(true);
@@ -92,7 +98,33 @@ const Script kScripts[] = {
      },
      "group \"Renamed\" hidden locked layer=1\n"
      "  shape faceset \"S\" layer=1 points=3 faces=1\n"
-     "groups=1 shapes=1 instances=0 layers=1 materials=0\n"},
+     "groups=1 shapes=1 instances=0 layers=2 materials=0\n"},
+    // A number past the layers defined (a damaged file, or -1 for a link the
+    // writer found on no layer) leaves the node on the first layer, with a
+    // log line.
+    {"layerNumbersOutsideTheLayersStayOnTheFirst",
+     [](NoxFromNoxTranslator& b) {
+         b.layerUnicode(u"L0", true, false);
+         b.layerUnicode(u"L1", true, false);
+         b.beginGroupUnicode(1, u"G");
+         EXPECT_FALSE(b.setLayer(2));
+         b.beginShapeUnicode(true, u"S");
+         EXPECT_FALSE(b.setLayer(-1));
+         tri(b);
+         b.endShape();
+         b.endGroup();
+         b.beginShapeUnicode(true, u"T");
+         EXPECT_TRUE(b.setLayer(1));
+         tri(b);
+         b.endShape();
+         EXPECT_EQ(NoxSdkLog::getRefusedCount(), 2);
+         EXPECT_EQ(NoxSdkLog::getLines().front(),
+                   "NoxFromNoxTranslator: layer number refused (2 outside the 2 layers)\n");
+     },
+     "group \"G\"\n"
+     "  shape faceset \"S\" points=3 faces=1\n"
+     "shape faceset \"T\" layer=1 points=3 faces=1\n"
+     "groups=1 shapes=2 instances=0 layers=2 materials=0\n"},
     {"visibilityOutsideGroupsOnlyHidesTheNextNode",
      [](NoxFromNoxTranslator& b) {
          b.setVisibility(false);
@@ -344,7 +376,11 @@ INSTANTIATE_TEST_SUITE_P(Core, BuilderScripts, testing::ValuesIn(kScripts),
 class NoxFromNoxCore : public testing::Test {
 protected:
     void SetUp() override { NoxSDK::resetGlobals(); }
-    void TearDown() override { NoxSDK::resetGlobals(); }
+    void TearDown() override
+    {
+        EXPECT_SCENE_OK(scene);
+        NoxSDK::resetGlobals();
+    }
     NoxSceneGraph scene;
 };
 

@@ -535,23 +535,26 @@ bool RecordingExporter::bump(float low, float high, int numCoefficients, const f
 {
     return rec(Line("bump").f(low).f(high).floats(numCoefficients, coefficients));
 }
-bool RecordingExporter::circle(float radius, bool flag, int n) { return rec(Line("circle").f(radius).b(flag).i(n)); }
-bool RecordingExporter::cone(const float* p, float a, float b, float c, int i, int j)
+bool RecordingExporter::circle(float radius, bool flag, int setting)
 {
-    return rec(Line("cone").vec(p).f(a).f(b).f(c).i(i).i(j));
+    return rec(Line("circle").f(radius).b(flag).i(setting));
+}
+bool RecordingExporter::cone(const float* point, float value1, float value2, float value3, int setting1, int setting2)
+{
+    return rec(Line("cone").vec(point).f(value1).f(value2).f(value3).i(setting1).i(setting2));
 }
 bool RecordingExporter::doubleSweep(bool upFilled, bool downFilled, bool staticBase)
 {
     return rec(Line("doubleSweep").b(upFilled).b(downFilled).b(staticBase));
 }
-bool RecordingExporter::extrude(bool a, bool b) { return rec(Line("extrude").b(a).b(b)); }
+bool RecordingExporter::extrude(bool flag1, bool flag2) { return rec(Line("extrude").b(flag1).b(flag2)); }
 bool RecordingExporter::gordon(int numCurvesU, int numCurvesV)
 {
     return rec(Line("gordon").i(numCurvesU).i(numCurvesV));
 }
-bool RecordingExporter::makeManifold(int n)
+bool RecordingExporter::makeManifold(int numChildren)
 {
-    return rec(Line("makeManifold").i(n));
+    return rec(Line("makeManifold").i(numChildren));
 }
 bool RecordingExporter::nffd(int type, const int* degrees, const int* ranges)
 {
@@ -574,9 +577,9 @@ bool RecordingExporter::spherize(float coefficient)
 {
     return rec(Line("spherize").f(coefficient));
 }
-bool RecordingExporter::sweep(int a, bool b, bool c, int n, const float* values)
+bool RecordingExporter::sweep(int setting, bool flag1, bool flag2, int numValues, const float* values)
 {
-    return rec(Line("sweep").i(a).b(b).b(c).floats(n, values));
+    return rec(Line("sweep").i(setting).b(flag1).b(flag2).floats(numValues, values));
 }
 bool RecordingExporter::smoothCurve(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
                                     const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
@@ -605,9 +608,9 @@ bool RecordingExporter::smoothSurface(int kind, int range, int numAlphas, const 
                    .floats(numGammas, gammas)
                    .bytes(numFaceFlags, faceFlags));
 }
-bool RecordingExporter::setSmoothCreasedEdges(int n, const int* edges)
+bool RecordingExporter::setSmoothCreasedEdges(int numEdges, const int* edges)
 {
-    return rec(Line("setSmoothCreasedEdges").ints(n * 2, edges));
+    return rec(Line("setSmoothCreasedEdges").ints(numEdges * 2, edges));
 }
 bool RecordingExporter::filletSurface(int range, int numAlphas, const float* alphas, int numPointFlags,
                                       const unsigned char* pointFlags, int numBetas, const float* betas,
@@ -687,7 +690,7 @@ bool RecordingExporter::paramAngle(float angle, const float* center, const float
 {
     return rec(Line("paramAngle").f(angle).vec(center).vec(normal).vec(start).vec(end));
 }
-bool RecordingExporter::paramBool(bool b) { return rec(Line("paramBool").b(b)); }
+bool RecordingExporter::paramBool(bool value) { return rec(Line("paramBool").b(value)); }
 bool RecordingExporter::paramDistance(float distance, const float* support, const float* start, const float* end,
                                       int lockMode)
 {
@@ -703,17 +706,18 @@ bool RecordingExporter::beginParamEnumList(int count, int value)
     return rec(Line("beginParamEnumList").i(count).i(value));
 }
 bool RecordingExporter::endParamEnumList() { return rec(Line("endParamEnumList")); }
-bool RecordingExporter::paramInt(int i) { return rec(Line("paramInt").i(i)); }
-bool RecordingExporter::paramFloat(float f) { return rec(Line("paramFloat").f(f)); }
-bool RecordingExporter::paramString(const char* s) { return rec(Line("paramString").s(s)); }
-bool RecordingExporter::paramPoint(const float* p) { return rec(Line("paramPoint").vec(p)); }
-bool RecordingExporter::paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode)
+bool RecordingExporter::paramInt(int value) { return rec(Line("paramInt").i(value)); }
+bool RecordingExporter::paramFloat(float value) { return rec(Line("paramFloat").f(value)); }
+bool RecordingExporter::paramString(const char* text) { return rec(Line("paramString").s(text)); }
+bool RecordingExporter::paramPoint(const float* point) { return rec(Line("paramPoint").vec(point)); }
+bool RecordingExporter::paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                                    int mode)
 {
-    return rec(Line("paramVector").vec(v).vec(p1).vec(p2).vec(p3).i(mode));
+    return rec(Line("paramVector").vec(vector).vec(point1).vec(point2).vec(point3).i(mode));
 }
-bool RecordingExporter::paramTangent(const float* v, const float* p1, const float* p2)
+bool RecordingExporter::paramTangent(const float* vector, const float* point1, const float* point2)
 {
-    return rec(Line("paramTangent").vec(v).vec(p1).vec(p2));
+    return rec(Line("paramTangent").vec(vector).vec(point1).vec(point2));
 }
 bool RecordingExporter::paramFloatArray(PyxArray<float> values)
 {

@@ -393,23 +393,23 @@ bool RecordingFormat::bump(float low, float high, int numCoefficients, const flo
 {
     return rec("bump", low, high, numCoefficients, arr(coefficients, numCoefficients));
 }
-bool RecordingFormat::circle(float radius, bool flag, int n) { return rec("circle", radius, flag, n); }
-bool RecordingFormat::cone(const float* p, float a, float b, float c, int i, int j)
+bool RecordingFormat::circle(float radius, bool flag, int setting) { return rec("circle", radius, flag, setting); }
+bool RecordingFormat::cone(const float* point, float value1, float value2, float value3, int setting1, int setting2)
 {
-    return rec("cone", v3(p), a, b, c, i, j);
+    return rec("cone", v3(point), value1, value2, value3, setting1, setting2);
 }
 bool RecordingFormat::doubleSweep(bool upFilled, bool downFilled, bool staticBase)
 {
     return rec("doubleSweep", upFilled, downFilled, staticBase);
 }
-bool RecordingFormat::extrude(bool a, bool b) { return rec("extrude", a, b); }
+bool RecordingFormat::extrude(bool flag1, bool flag2) { return rec("extrude", flag1, flag2); }
 bool RecordingFormat::gordon(int numCurvesU, int numCurvesV)
 {
     return rec("gordon", numCurvesU, numCurvesV);
 }
-bool RecordingFormat::makeManifold(int n)
+bool RecordingFormat::makeManifold(int numChildren)
 {
-    return rec("makeManifold", n);
+    return rec("makeManifold", numChildren);
 }
 bool RecordingFormat::nffd(int type, const int* degrees, const int* ranges)
 {
@@ -432,9 +432,9 @@ bool RecordingFormat::spherize(float coefficient)
 {
     return rec("spherize", coefficient);
 }
-bool RecordingFormat::sweep(int a, bool b, bool c, int n, const float* values)
+bool RecordingFormat::sweep(int setting, bool flag1, bool flag2, int numValues, const float* values)
 {
-    return rec("sweep", a, b, c, n, arr(values, n));
+    return rec("sweep", setting, flag1, flag2, numValues, arr(values, numValues));
 }
 bool RecordingFormat::smoothCurve(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
                                   const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
@@ -454,9 +454,9 @@ bool RecordingFormat::smoothSurface(int kind, int range, int numAlphas, const fl
                Bytes{edgeFlags, numEdgeFlags}, numGammas, arr(gammas, numGammas), numFaceFlags,
                Bytes{faceFlags, numFaceFlags});
 }
-bool RecordingFormat::setSmoothCreasedEdges(int n, const int* edges)
+bool RecordingFormat::setSmoothCreasedEdges(int numEdges, const int* edges)
 {
-    return rec("setSmoothCreasedEdges", n, arr(edges, n));
+    return rec("setSmoothCreasedEdges", numEdges, arr(edges, numEdges));
 }
 bool RecordingFormat::filletSurface(int range, int numAlphas, const float* alphas, int numPointFlags,
                                     const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
@@ -515,7 +515,7 @@ bool RecordingFormat::paramAngle(float angle, const float* center, const float* 
 {
     return rec("paramAngle", angle, v3(center), v3(normal), v3(start), v3(end));
 }
-bool RecordingFormat::paramBool(bool b) { return rec("paramBool", b); }
+bool RecordingFormat::paramBool(bool value) { return rec("paramBool", value); }
 bool RecordingFormat::paramDistance(float distance, const float* support, const float* start, const float* end,
                                     int lockMode)
 {
@@ -531,17 +531,18 @@ bool RecordingFormat::beginParamEnumList(int count, int value)
     return rec("beginParamEnumList", count, value);
 }
 bool RecordingFormat::endParamEnumList() { return rec("endParamEnumList"); }
-bool RecordingFormat::paramInt(int i) { return rec("paramInt", i); }
-bool RecordingFormat::paramFloat(float f) { return rec("paramFloat", f); }
-bool RecordingFormat::paramString(const char* s) { return rec("paramString", s); }
-bool RecordingFormat::paramPoint(const float* p) { return rec("paramPoint", v3(p)); }
-bool RecordingFormat::paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode)
+bool RecordingFormat::paramInt(int value) { return rec("paramInt", value); }
+bool RecordingFormat::paramFloat(float value) { return rec("paramFloat", value); }
+bool RecordingFormat::paramString(const char* text) { return rec("paramString", text); }
+bool RecordingFormat::paramPoint(const float* point) { return rec("paramPoint", v3(point)); }
+bool RecordingFormat::paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                                  int mode)
 {
-    return rec("paramVector", v3(v), v3(p1), v3(p2), v3(p3), mode);
+    return rec("paramVector", v3(vector), v3(point1), v3(point2), v3(point3), mode);
 }
-bool RecordingFormat::paramTangent(const float* v, const float* p1, const float* p2)
+bool RecordingFormat::paramTangent(const float* vector, const float* point1, const float* point2)
 {
-    return rec("paramTangent", v3(v), v3(p1), v3(p2));
+    return rec("paramTangent", v3(vector), v3(point1), v3(point2));
 }
 bool RecordingFormat::paramFloatArray(PyxArray<float> values)
 {

@@ -140,19 +140,19 @@ public:
     bool bend(int numFlags, const unsigned char* flags, int plane) override;
     bool boolOps(int op) override;
     bool bump(float low, float high, int numCoefficients, const float* coefficients) override;
-    bool circle(float radius, bool flag, int n) override;
-    bool cone(const float* p, float a, float b, float c, int i, int j) override;
+    bool circle(float radius, bool flag, int setting) override;
+    bool cone(const float* point, float value1, float value2, float value3, int setting1, int setting2) override;
     bool doubleSweep(bool upFilled, bool downFilled, bool staticBase) override;
-    bool extrude(bool a, bool b) override;
+    bool extrude(bool flag1, bool flag2) override;
     bool gordon(int numCurvesU, int numCurvesV) override;
-    bool makeManifold(int n) override;
+    bool makeManifold(int numChildren) override;
     bool nffd(int type, const int* degrees, const int* ranges) override;
     bool nSided(int numCurves) override;
     bool ruled(bool upFilled, bool downFilled, bool closure, int degree, int numRefPoints,
                const int* refPoints) override;
     bool soften(int mode, int level, bool freeze, float coefficient) override;
     bool spherize(float coefficient) override;
-    bool sweep(int a, bool b, bool c, int n, const float* values) override;
+    bool sweep(int setting, bool flag1, bool flag2, int numValues, const float* values) override;
     bool smoothCurve(int kind, int range, int numAlphas, const float* alphas, int numPointFlags,
                      const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                      const unsigned char* edgeFlags) override;
@@ -160,7 +160,7 @@ public:
                        const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                        const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
                        const unsigned char* faceFlags) override;
-    bool setSmoothCreasedEdges(int n, const int* edges) override;
+    bool setSmoothCreasedEdges(int numEdges, const int* edges) override;
     bool filletSurface(int range, int numAlphas, const float* alphas, int numPointFlags,
                        const unsigned char* pointFlags, int numBetas, const float* betas, int numEdgeFlags,
                        const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
@@ -185,19 +185,20 @@ public:
     bool paramProperty(int bits) override;
     bool paramAngle(float angle, const float* center, const float* normal, const float* start,
                     const float* end) override;
-    bool paramBool(bool b) override;
+    bool paramBool(bool value) override;
     bool paramDistance(float distance, const float* support, const float* start, const float* end,
                        int lockMode) override;
     bool paramSweepScale(float scale, const float* support, const float* start, const float* end,
                          int lockMode) override;
     bool beginParamEnumList(int count, int value) override;
     bool endParamEnumList() override;
-    bool paramInt(int i) override;
-    bool paramFloat(float f) override;
-    bool paramString(const char* s) override;
-    bool paramPoint(const float* p) override;
-    bool paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode) override;
-    bool paramTangent(const float* v, const float* p1, const float* p2) override;
+    bool paramInt(int value) override;
+    bool paramFloat(float value) override;
+    bool paramString(const char* text) override;
+    bool paramPoint(const float* point) override;
+    bool paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                     int mode) override;
+    bool paramTangent(const float* vector, const float* point1, const float* point2) override;
     bool paramFloatArray(PyxArray<float> values) override;
     bool beginSubSelection(int n) override;
     bool endSubSelection() override;

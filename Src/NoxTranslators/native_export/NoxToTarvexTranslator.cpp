@@ -420,24 +420,25 @@ bool NoxToTarvexTranslator::bump(float low, float high, int numCoefficients, con
     return true;
 }
 
-bool NoxToTarvexTranslator::circle(float radius, bool flag, int n)
+bool NoxToTarvexTranslator::circle(float radius, bool flag, int setting)
 {
     IlvoRecordScope rec(*this, T::kCircle);
     writeFloat(radius);
     writeFlag(flag);
-    writeInt(n);
+    writeInt(setting);
     return true;
 }
 
-bool NoxToTarvexTranslator::cone(const float* p, float a, float b, float c, int i, int j)
+bool NoxToTarvexTranslator::cone(const float* point, float value1, float value2, float value3, int setting1,
+                                 int setting2)
 {
     IlvoRecordScope rec(*this, T::kCone);
-    writeGroup(3, p);
-    writeFloat(a);
-    writeFloat(b);
-    writeFloat(c);
-    writeInt(i);
-    writeInt(j);
+    writeGroup(3, point);
+    writeFloat(value1);
+    writeFloat(value2);
+    writeFloat(value3);
+    writeInt(setting1);
+    writeInt(setting2);
     return true;
 }
 
@@ -450,11 +451,11 @@ bool NoxToTarvexTranslator::doubleSweep(bool upFilled, bool downFilled, bool sta
     return true;
 }
 
-bool NoxToTarvexTranslator::extrude(bool a, bool b)
+bool NoxToTarvexTranslator::extrude(bool flag1, bool flag2)
 {
     IlvoRecordScope rec(*this, T::kExtrude);
-    writeFlag(a);
-    writeFlag(b);
+    writeFlag(flag1);
+    writeFlag(flag2);
     return true;
 }
 
@@ -466,9 +467,9 @@ bool NoxToTarvexTranslator::gordon(int numCurvesU, int numCurvesV)
     return true;
 }
 
-bool NoxToTarvexTranslator::makeManifold(int n)
+bool NoxToTarvexTranslator::makeManifold(int numChildren)
 {
-    return writeScalarRecord(T::kMakeManifold, n);
+    return writeScalarRecord(T::kMakeManifold, numChildren);
 }
 
 bool NoxToTarvexTranslator::nffd(int type, const int* degrees, const int* ranges)
@@ -522,13 +523,13 @@ bool NoxToTarvexTranslator::spherize(float coefficient)
     return true;
 }
 
-bool NoxToTarvexTranslator::sweep(int a, bool b, bool c, int n, const float* values)
+bool NoxToTarvexTranslator::sweep(int setting, bool flag1, bool flag2, int numValues, const float* values)
 {
     IlvoRecordScope rec(*this, T::kSweep);
-    writeInt(a);
-    writeFlag(b);
-    writeFlag(c);
-    writeCountedFloats(n, 1, values);
+    writeInt(setting);
+    writeFlag(flag1);
+    writeFlag(flag2);
+    writeCountedFloats(numValues, 1, values);
     return true;
 }
 
@@ -664,9 +665,9 @@ bool NoxToTarvexTranslator::paramAngle(float angle, const float* center, const f
     return true;
 }
 
-bool NoxToTarvexTranslator::paramBool(bool b)
+bool NoxToTarvexTranslator::paramBool(bool value)
 {
-    return writeScalarRecord(T::kParamBool, b ? 1 : 0);
+    return writeScalarRecord(T::kParamBool, value ? 1 : 0);
 }
 
 bool NoxToTarvexTranslator::paramDistance(float distance, const float* support, const float* start, const float* end,
@@ -706,49 +707,50 @@ bool NoxToTarvexTranslator::endParamEnumList()
     return writeLeaf(T::kParamEndEnum);
 }
 
-bool NoxToTarvexTranslator::paramInt(int i)
+bool NoxToTarvexTranslator::paramInt(int value)
 {
-    return writeScalarRecord(T::kParamInt, i);
+    return writeScalarRecord(T::kParamInt, value);
 }
 
-bool NoxToTarvexTranslator::paramFloat(float f)
+bool NoxToTarvexTranslator::paramFloat(float value)
 {
     IlvoRecordScope rec(*this, T::kParamFloat);
-    writeFloat(f);
+    writeFloat(value);
     return true;
 }
 
-bool NoxToTarvexTranslator::paramString(const char* s)
+bool NoxToTarvexTranslator::paramString(const char* text)
 {
     IlvoRecordScope rec(*this, T::kParamString);
-    writeName(s);
+    writeName(text);
     return true;
 }
 
-bool NoxToTarvexTranslator::paramPoint(const float* p)
+bool NoxToTarvexTranslator::paramPoint(const float* point)
 {
     IlvoRecordScope rec(*this, T::kParamPoint);
-    writeGroup(3, p);
+    writeGroup(3, point);
     return true;
 }
 
-bool NoxToTarvexTranslator::paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode)
+bool NoxToTarvexTranslator::paramVector(const float* vector, const float* point1, const float* point2,
+                                        const float* point3, int mode)
 {
     IlvoRecordScope rec(*this, T::kParamVector2);
-    writeGroup(3, v);
-    writeGroup(3, p1);
-    writeGroup(3, p2);
-    writeGroup(3, p3);
+    writeGroup(3, vector);
+    writeGroup(3, point1);
+    writeGroup(3, point2);
+    writeGroup(3, point3);
     writeInt(mode);
     return true;
 }
 
-bool NoxToTarvexTranslator::paramTangent(const float* v, const float* p1, const float* p2)
+bool NoxToTarvexTranslator::paramTangent(const float* vector, const float* point1, const float* point2)
 {
     IlvoRecordScope rec(*this, T::kParamTangent);
-    writeGroup(3, v);
-    writeGroup(3, p1);
-    writeGroup(3, p2);
+    writeGroup(3, vector);
+    writeGroup(3, point1);
+    writeGroup(3, point2);
     return true;
 }
 

@@ -82,19 +82,19 @@ public:
     bool bend(int numFlags, const unsigned char* flags, int plane) override;
     bool boolOps(int op) override;
     bool bump(float low, float high, int numCoefficients, const float* coefficients) override;
-    bool circle(float radius, bool flag, int n) override;
-    bool cone(const float* p, float a, float b, float c, int i, int j) override;
+    bool circle(float radius, bool flag, int setting) override;
+    bool cone(const float* point, float value1, float value2, float value3, int setting1, int setting2) override;
     bool doubleSweep(bool upFilled, bool downFilled, bool staticBase) override;
-    bool extrude(bool a, bool b) override;
+    bool extrude(bool flag1, bool flag2) override;
     bool gordon(int numCurvesU, int numCurvesV) override;
-    bool makeManifold(int n) override;
+    bool makeManifold(int numChildren) override;
     bool nffd(int type, const int* degrees, const int* ranges) override;
     bool nSided(int numCurves) override;
     bool ruled(bool upFilled, bool downFilled, bool closure, int degree, int numRefPoints,
                const int* refPoints) override;
     bool soften(int mode, int level, bool freeze, float coefficient) override;
     bool spherize(float coefficient) override;
-    bool sweep(int a, bool b, bool c, int n, const float* values) override;
+    bool sweep(int setting, bool flag1, bool flag2, int numValues, const float* values) override;
     bool thick(int type, float thickness, int plane, int numPoints) override;
     bool wrap(float w1, float w2, float w3, float w4, const float* origin, float radius, float height, float altitude,
               int plane, int mode) override;
@@ -119,19 +119,20 @@ public:
     bool paramProperty(int bits) override;
     bool paramAngle(float angle, const float* center, const float* normal, const float* start,
                     const float* end) override;
-    bool paramBool(bool b) override;
+    bool paramBool(bool value) override;
     bool paramDistance(float distance, const float* support, const float* start, const float* end,
                        int lockMode) override;
     bool paramSweepScale(float scale, const float* support, const float* start, const float* end,
                          int lockMode) override;
     bool beginParamEnumList(int count, int value) override;
     bool endParamEnumList() override;
-    bool paramInt(int i) override;
-    bool paramFloat(float f) override;
-    bool paramString(const char* s) override;
-    bool paramPoint(const float* p) override;
-    bool paramVector(const float* v, const float* p1, const float* p2, const float* p3, int mode) override;
-    bool paramTangent(const float* v, const float* p1, const float* p2) override;
+    bool paramInt(int value) override;
+    bool paramFloat(float value) override;
+    bool paramString(const char* text) override;
+    bool paramPoint(const float* point) override;
+    bool paramVector(const float* vector, const float* point1, const float* point2, const float* point3,
+                     int mode) override;
+    bool paramTangent(const float* vector, const float* point1, const float* point2) override;
     bool paramFloatArray(PyxArray<float> values) override;
 
     // Materials, textures, images, domains.

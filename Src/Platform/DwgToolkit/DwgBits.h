@@ -20,6 +20,19 @@ namespace dwg {
 // The format's "CRC-8": CRC-16 with the reflected polynomial 0xA001.
 std::uint16_t crc16(std::uint16_t seed, const unsigned char* data, std::size_t size);
 
+// Values of the drawing's byte-aligned parts (file header, section and page
+// locators, CRCs, records before R13): little-endian whatever the machine.
+inline std::uint16_t le16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
 // Seeds of the object and section CRCs.
 constexpr std::uint16_t kCrcSeed = 0xC0C1;
 

@@ -21,17 +21,6 @@ constexpr std::size_t kMaxClasses = 10000;
 // Warnings listed one by one; the rest are counted.
 constexpr std::size_t kMaxWarningLines = 20;
 
-std::uint32_t le32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-
-std::uint16_t le16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-
 class Decoder {
 public:
     Decoder(const unsigned char* data, std::size_t size, DwgDrawing& drawing, std::string& detail,

@@ -52,7 +52,7 @@ bool ObjectReader::crcOk(std::uint32_t address) const
     if (head.failed() || size > m_size - start || m_size - start - size < 2)
         return false;
     const std::size_t end = start + size;
-    const std::uint16_t stored = std::uint16_t(m_data[end] | (m_data[end + 1] << 8));
+    const std::uint16_t stored = le16(m_data + end);
     return crc16(kCrcSeed, m_data + address, end - address) == stored;
 }
 

@@ -1,5 +1,6 @@
 #include "DwgOld.h"
 
+#include "DwgBits.h"
 #include "DwgDrawing.h"
 #include "DwgText.h"
 
@@ -66,16 +67,8 @@ struct Version {
 constexpr const char* kMagics[] = {"AC2.10", "AC2.21", "AC2.22", "AC1001", "AC1002",
                                    "AC1003", "AC1004", "AC1006", "AC1009"};
 
-std::uint16_t u16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-
-std::uint32_t u32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
+using dwg::le16;
+using dwg::le32;
 
 double f64(const unsigned char* p)
 {
@@ -108,13 +101,13 @@ public:
     unsigned word()
     {
         const unsigned char* at;
-        return take(2, at) ? u16(at) : 0;
+        return take(2, at) ? le16(at) : 0;
     }
     int signedWord() { return std::int16_t(word()); }
     std::uint32_t dword()
     {
         const unsigned char* at;
-        return take(4, at) ? u32(at) : 0;
+        return take(4, at) ? le32(at) : 0;
     }
     double real()
     {
@@ -206,12 +199,12 @@ private:
 
 bool Decoder::readSection(std::size_t startAt, const char* what, Section& s)
 {
-    const std::size_t begin = u32(m_data + startAt);
+    const std::size_t begin = le32(m_data + startAt);
     std::size_t end;
     if (startAt == kEntitiesStartAt)
-        end = u32(m_data + startAt + 4);
+        end = le32(m_data + startAt + 4);
     else
-        end = begin + (u32(m_data + startAt + 4) & kSizeMask);
+        end = begin + (le32(m_data + startAt + 4) & kSizeMask);
     // An empty section still sits after the header, except the extras
     // before R10, whose locator is left unset.
     if (begin == end && (begin >= kHeaderEnd || startAt == kExtrasStartAt)) {
@@ -227,9 +220,9 @@ bool Decoder::readSection(std::size_t startAt, const char* what, Section& s)
 
 bool Decoder::readTable(std::size_t at, const char* what, std::size_t minEntry, Table& t)
 {
-    t.entrySize = u16(m_data + at);
-    t.count = u16(m_data + at + 2);
-    t.start = u32(m_data + at + 6);
+    t.entrySize = le16(m_data + at);
+    t.count = le16(m_data + at + 2);
+    t.start = le32(m_data + at + 6);
     if (t.count == 0)
         return true;
     if (t.entrySize < minEntry)
@@ -254,7 +247,7 @@ void Decoder::readLayers(const Table& t)
         rec->frozen = flags & 1;
         rec->frozenInNew = flags & 2;
         rec->locked = flags & 4;
-        const int color = std::int16_t(u16(e + colorAt));
+        const int color = std::int16_t(le16(e + colorAt));
         rec->on = color >= 0;
         rec->color = color < 0 ? -color : color;
     }
@@ -288,7 +281,7 @@ bool Decoder::walk(std::size_t at, Section home, int target, bool inBlock, bool&
             return fail("entity at byte " + std::to_string(at) + " cut short");
         const unsigned char* rec = m_data + at;
         const unsigned kind = rec[0];
-        const std::size_t length = u16(rec + 2);
+        const std::size_t length = le16(rec + 2);
         if (length < 4 || length > here.end - at)
             return fail("entity at byte " + std::to_string(at) + " runs past its section");
         if (kind == kJump) {
@@ -296,7 +289,7 @@ bool Decoder::walk(std::size_t at, Section home, int target, bool inBlock, bool&
                 return fail("jump at byte " + std::to_string(at) + " too short");
             std::size_t next;
             Section to;
-            if (!jumpTarget(u32(rec + 4), next, to))
+            if (!jumpTarget(le32(rec + 4), next, to))
                 return fail("jump at byte " + std::to_string(at) + " leads outside its sections");
             at = next;
             here = to;
@@ -326,7 +319,7 @@ bool Decoder::readBlocks(const Table& t)
     for (std::size_t i = 0; i < t.count; ++i) {
         const unsigned char* e = m_data + t.start + i * t.entrySize;
         const std::string name = tableName(e + 1);
-        offsets[i] = u32(e + offsetAt) & kAddressMask;
+        offsets[i] = le32(e + offsetAt) & kAddressMask;
         const int index = name.empty() ? -1 : m_d.findOrAddBlock(name);
         if (index == DwgDrawing::kModelSpace || index == DwgDrawing::kPaperSpace || index < 0) {
             note("block record " + std::to_string(i) + " has no usable name; its inserts are left out");

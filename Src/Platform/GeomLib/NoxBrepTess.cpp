@@ -46,8 +46,14 @@ constexpr std::size_t kMaxFaceVertices = 1u << 8;
 constexpr std::size_t kMaxFaceVertices = 1u << 11;
 #endif
 // How many times the tolerances are doubled when a face's refinement runs
-// into the vertex cap.
+// into the vertex cap. With the lower cap, fuzzing builds run into it far
+// more often, and each loosening meshes the whole B-rep again: one retry
+// keeps the path covered without paying for six.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int kMaxLoosenings = 1;
+#else
 constexpr int kMaxLoosenings = 6;
+#endif
 
 struct Limits {
     double chord = 0;

@@ -451,13 +451,13 @@ bool NoxToVelorinTranslator::smoothSurface(int kind, int range, int, const float
     return true;
 }
 
-bool NoxToVelorinTranslator::setSmoothCreasedEdges(int n, const int* edges)
+bool NoxToVelorinTranslator::setSmoothCreasedEdges(int numEdges, const int* edges)
 {
-    if (n < 0 || (n > 0 && !edges))
+    if (numEdges < 0 || (numEdges > 0 && !edges))
         return false;
     m_creasedEdges.clear();
-    m_creasedEdges.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i)
+    m_creasedEdges.reserve(std::size_t(numEdges));
+    for (int i = 0; i < numEdges; ++i)
         m_creasedEdges.add({edges[2 * std::size_t(i)], edges[2 * std::size_t(i) + 1]});
     return false;
 }

@@ -108,7 +108,7 @@ public:
                        const unsigned char* edgeFlags, int numGammas, const float* gammas, int numFaceFlags,
                        const unsigned char* faceFlags) override;
     // Keeps the creased edges of the open smoothing shape; answers false.
-    bool setSmoothCreasedEdges(int n, const int* edges) override;
+    bool setSmoothCreasedEdges(int numEdges, const int* edges) override;
 
     // Shaders (NoxToVelorinShaders.cpp).
     bool materialItem(int id, const char* name, const float* diffuse, const float* ambient, const float* specular,

@@ -1,6 +1,9 @@
 #include "NoxFromOBJTranslator.h"
 
 #include "MatAff4f.h"
+#include "NoxFaceSetCheck.h"
+#include "NoxFaceSetData.h"
+#include "NoxServices.h"
 
 #include <numeric>
 
@@ -126,6 +129,51 @@ bool NoxFromOBJTranslator::faceSetIndexedUVs(int numPoints, const float* xyz, in
     NATIVE.faceSetIndexedUVs(numPoints, xyz, numFaceStarts, m_faceList.data(), numFaceStarts, faceStarts,
                              numIndices, indices, numUVIndices, numUVIndices ? uvIndexList : nullptr, numUVs,
                              numUVs ? m_uvs.pairs.data() : nullptr, numUVs, numUVs ? m_uvs.thirds.data() : nullptr);
+    return true;
+}
+
+bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
+{
+    // The reader compacts whenever each face set has points of its own; the
+    // other form keeps every UV and is built by copying.
+    if (!a.compactUVs)
+        return OBJFormat::takeFaceSet(a);
+    NoxFaceSetData d;
+    // The native builder's rules for flat arrays: indices outside their list
+    // become 0, and corners without points are none.
+    const int n = a.points.getSize();
+    if (n <= 0)
+        a.indices.clear();
+    else if (!noxgeom::validIndices(a.indices, n))
+        for (int& i : a.indices)
+            i = unsigned(i) < unsigned(n) ? i : 0;
+    d.getPoints().swap(a.points);
+    d.getFaceLoops().resize(a.faceStarts.size());
+    std::iota(d.getFaceLoops().begin(), d.getFaceLoops().end(), 0);
+    d.getLoopStarts().swap(a.faceStarts);
+    d.getIndices().swap(a.indices);
+
+    NoxCoordsUVWData& t = d.getUVWData();
+    m_uvs.compactInPlace(a.uvIndices, a.numUVs, a.uvs, t.getUVs(), t.getW());
+    if (t.getW().empty())
+        a.uvIndices.clear();
+    if (!a.uvIndices.empty() && a.uvIndices.size() != d.getIndices().size()) {
+        NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
+                       a.uvIndices.size(), d.getIndices().size());
+        a.uvIndices.clear();
+    }
+    // Every UV kept is used by some corner: numbered at its first use.
+    if (!a.uvIndices.empty()) {
+        t.getUVIndices().swap(a.uvIndices);
+        t.setUVFlag(true);
+        t.setMappingType(2);
+    } else {
+        t.getUVs().clear();
+        t.setUVFlag(false);
+        t.setMappingType(0);
+    }
+    t.setWFlag(!t.getW().empty());
+    m_builder.faceSet(std::move(d));
     return true;
 }
 

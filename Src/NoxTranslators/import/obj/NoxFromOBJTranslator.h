@@ -41,6 +41,9 @@ public:
     bool faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceStarts, const int* faceStarts,
                            int numIndices, const int* indices, int numUVIndices, const int* uvIndices, int numUVs,
                            const float* uvs, bool compactUVs) override;
+    // The scene's face set takes the arrays over; what it holds is what
+    // faceSetIndexedUVs gives.
+    bool takeFaceSet(FaceSetArrays& arrays) override;
     bool materialDomain(int domainId, int materialId, const char* name) override;
     // The folder of the OBJ file: the builder looks for textures there.
     bool setPath(KString path) override;

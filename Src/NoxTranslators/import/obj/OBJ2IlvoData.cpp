@@ -4,6 +4,7 @@
 #include "MatAff4f.h"
 #include "OBJFormat.h"
 #include "OBJParser.h"
+#include "ObjPageWarmer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,22 +19,30 @@ bool isDefaultName(const char* name)
 // Room for n more: the lists of a large file grow in runs of thousands, by
 // doubling into blocks given huge pages (not mapped ahead: what is reserved
 // but never filled takes no memory), before the old content is copied in.
+// With a warmer, the part of the new block that later runs fill is mapped in
+// on its thread and the old block is freed there.
 template <class T>
-void reserveMore(std::vector<T>& v, std::size_t n)
+void reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
 {
     if (v.size() + n <= v.capacity())
         return;
     std::vector<T> bigger;
     bigger.reserve(std::max(v.size() + n, 2 * v.capacity()));
     pyxAdviseHugePages(bigger.data(), bigger.capacity() * sizeof(T));
+    constexpr std::size_t kWarmed = std::size_t(64) << 10;
+    const std::size_t later = bigger.capacity() - v.size() - n;
+    if (warmer && later * sizeof(T) >= kWarmed)
+        warmer->warm(bigger.data() + v.size() + n, later * sizeof(T));
     bigger.insert(bigger.end(), v.begin(), v.end());
     v.swap(bigger);
+    if (warmer && bigger.capacity() * sizeof(T) >= kWarmed)
+        warmer->post([old = std::move(bigger)] {});
 }
 
 template <class T>
-void append(std::vector<T>& v, const T* p, std::size_t n)
+void append(std::vector<T>& v, const T* p, std::size_t n, ObjPageWarmer* warmer)
 {
-    reserveMore(v, n);
+    reserveMore(v, n, warmer);
     v.insert(v.end(), p, p + n);
 }
 
@@ -221,13 +230,13 @@ void OBJ2IlvoData::addVertexNormal(float, float, float) {}
 
 void OBJ2IlvoData::addVertices(std::size_t n, const float* xyz, const float* weights)
 {
-    append<float>(m_vertices, xyz, 3 * n);
-    append<float>(m_weights, weights, n);
+    append<float>(m_vertices, xyz, 3 * n, m_warmer);
+    append<float>(m_weights, weights, n, m_warmer);
 }
 
 void OBJ2IlvoData::addTextCoords(std::size_t n, const float* uvw)
 {
-    append<float>(m_textCoords, uvw, 3 * n);
+    append<float>(m_textCoords, uvw, 3 * n, m_warmer);
 }
 
 void OBJ2IlvoData::addPVertex(float u, float v)
@@ -307,12 +316,12 @@ void OBJ2IlvoData::addFaces(std::size_t faces, const std::uint32_t* starts, std:
     auto* fs = static_cast<TmpFaceSet*>(m_currentObject);
     fs->empty = false;
     const std::size_t base = fs->vertexIndices.size();
-    reserveMore(fs->faceStarts, faces);
+    reserveMore(fs->faceStarts, faces, m_warmer);
     for (std::size_t k = 0; k < faces; ++k)
         fs->faceStarts.push_back(int(base + (starts[k] - first)));
-    append(fs->vertexIndices, v, corners);
+    append(fs->vertexIndices, v, corners, m_warmer);
     fs->textureIndices.resize(base, -1);
-    append(fs->textureIndices, vt, corners);
+    append(fs->textureIndices, vt, corners, m_warmer);
 }
 
 void OBJ2IlvoData::setObjectName(const char* name)

@@ -54,6 +54,7 @@ public:
     void callTrim(double u0, double u1, int curve) override;
     void close(MTLData* library, bool objectVertices, bool dropUnused) override;
     void error() override;
+    void setPageWarmer(ObjPageWarmer* warmer) override { m_warmer = warmer; }
 
     OBJFormat& format() const { return m_format; }
     const PyxArray<float>& getVertices() const { return m_vertices; }
@@ -115,6 +116,7 @@ private:
     // Owner of every group and object, so that nothing is freed recursively.
     std::vector<std::unique_ptr<TmpObject>> m_store;
 
+    ObjPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
     std::vector<int> m_vertexMap;
     std::vector<std::uint32_t> m_vertexStamps;

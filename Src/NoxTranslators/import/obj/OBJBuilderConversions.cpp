@@ -4,11 +4,9 @@
 
 namespace objconv {
 
-void UVCompactor::compact(int numIndices, const int* in, int numUVs, const float* uvw)
+template <class Keep>
+void UVCompactor::renumber(int* in, std::size_t n, int numUVs, Keep&& keep)
 {
-    indices.resize(std::size_t(std::max(numIndices, 0)));
-    pairs.clear();
-    thirds.clear();
     if (m_mark.size() < std::size_t(std::max(numUVs, 0))) {
         m_mark.resize(std::size_t(numUVs), 0);
         m_number.resize(std::size_t(numUVs), 0);
@@ -17,22 +15,44 @@ void UVCompactor::compact(int numIndices, const int* in, int numUVs, const float
         std::fill(m_mark.begin(), m_mark.end(), 0u);
         m_current = 1;
     }
-    for (int k = 0; k < numIndices; ++k) {
-        int i = in[k];
-        if (i < 0 || i >= numUVs) {
-            indices[std::size_t(k)] = 0;
+    const auto limit = unsigned(std::max(numUVs, 0));
+    int next = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned s = unsigned(in[k]);
+        if (s >= limit) {
+            in[k] = 0;
             continue;
         }
-        std::size_t s = std::size_t(i);
         if (m_mark[s] != m_current) {
             m_mark[s] = m_current;
-            m_number[s] = int(thirds.size());
-            pairs.push_back(uvw[s * 3]);
-            pairs.push_back(uvw[s * 3 + 1]);
-            thirds.push_back(uvw[s * 3 + 2]);
+            m_number[s] = next++;
+            keep(std::size_t(s));
         }
-        indices[std::size_t(k)] = m_number[s];
+        in[k] = m_number[s];
     }
+}
+
+void UVCompactor::compact(int numIndices, const int* in, int numUVs, const float* uvw)
+{
+    indices.assign(in, in + std::max(numIndices, 0));
+    pairs.clear();
+    thirds.clear();
+    renumber(indices.data(), indices.size(), numUVs, [&](std::size_t s) {
+        pairs.push_back(uvw[s * 3]);
+        pairs.push_back(uvw[s * 3 + 1]);
+        thirds.push_back(uvw[s * 3 + 2]);
+    });
+}
+
+void UVCompactor::compactInPlace(PyxArray<int>& in, int numUVs, const float* uvw, PyxArray<Vector2f>& keptPairs,
+                                 PyxArray<float>& keptThirds)
+{
+    keptPairs.clear();
+    keptThirds.clear();
+    renumber(in.data(), in.size(), numUVs, [&](std::size_t s) {
+        keptPairs.emplace_back(uvw[s * 3], uvw[s * 3 + 1]);
+        keptThirds.push_back(uvw[s * 3 + 2]);
+    });
 }
 
 void UVCompactor::split(int numUVs, const float* uvw)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "NoxKnotFolding.h"
+#include "PyxArray.h"
+#include "Vector2f.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,12 +35,21 @@ public:
     // Indices outside 0..numUVs-1 take the compact number 0.
     void compact(int numIndices, const int* indices, int numUVs, const float* uvw);
     void split(int numUVs, const float* uvw);
+    // compact on the caller's indices, renumbered in place, with the UVs it
+    // keeps as pairs and third components.
+    void compactInPlace(PyxArray<int>& indices, int numUVs, const float* uvw, PyxArray<Vector2f>& keptPairs,
+                        PyxArray<float>& keptThirds);
 
     std::vector<int> indices;
     std::vector<float> pairs;
     std::vector<float> thirds;
 
 private:
+    // Numbers the UVs in order of first use, in place; keep(s) is called at
+    // the first use of UV s.
+    template <class Keep>
+    void renumber(int* indices, std::size_t n, int numUVs, Keep&& keep);
+
     std::vector<int> m_number;
     std::vector<std::uint32_t> m_mark;
     std::uint32_t m_current = 0;

@@ -10,6 +10,7 @@
 
 struct Material;
 class MTLData;
+class ObjPageWarmer;
 
 class OBJData {
 public:
@@ -61,4 +62,7 @@ public:
     virtual void callTrim(double u0, double u1, int curve) = 0;
     virtual void close(MTLData* library, bool objectVertices, bool dropUnused) = 0;
     virtual void error() = 0;
+    // A thread that readies the memory the lists grow into, while a read
+    // runs on several; null when there is none.
+    virtual void setPageWarmer(ObjPageWarmer*) {}
 };

@@ -16,6 +16,15 @@ bool OBJFormat::faceSetIndexedUVs(int, const float*, int, const int*, int, const
     return false;
 }
 
+bool OBJFormat::takeFaceSet(FaceSetArrays& a)
+{
+    static_assert(sizeof(Vector3f) == 3 * sizeof(float));
+    auto pointer = [](const auto& v) { return v.empty() ? nullptr : v.data(); };
+    return faceSetIndexedUVs(a.points.getSize(), a.points.empty() ? nullptr : &a.points[0].x, a.faceStarts.getSize(),
+                             pointer(a.faceStarts), a.indices.getSize(), pointer(a.indices), a.uvIndices.getSize(),
+                             pointer(a.uvIndices), a.numUVs, a.uvs, a.compactUVs);
+}
+
 bool OBJFormat::materialDomainUnicode(int, int, const char16_t*)
 {
     return false;

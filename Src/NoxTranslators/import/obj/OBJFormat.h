@@ -7,6 +7,8 @@
 #include "NoxExport.h"
 
 #include "GenericFormat.h"
+#include "PyxArray.h"
+#include "Vector3f.h"
 
 class NOX_EXPORT OBJFormat : public virtual GenericFormat {
 public:
@@ -27,6 +29,20 @@ public:
     virtual bool faceSetIndexedUVs(int numPoints, const float* xyz, int numFaceStarts, const int* faceStarts,
                                    int numIndices, const int* indices, int numUVIndices, const int* uvIndices,
                                    int numUVs, const float* uvs, bool compactUVs);
+    // The arrays of a faceSetIndexedUVs call, which the receiver may take
+    // (swap out) instead of copying: a large file's face sets are the bulk
+    // of its scene. The UVs stay the reader's.
+    struct FaceSetArrays {
+        PyxArray<Vector3f> points;
+        PyxArray<int> faceStarts;
+        PyxArray<int> indices;
+        PyxArray<int> uvIndices;
+        int numUVs = 0;
+        const float* uvs = nullptr;
+        bool compactUVs = false;
+    };
+    // By default the faceSetIndexedUVs call of these arrays.
+    virtual bool takeFaceSet(FaceSetArrays& arrays);
     virtual bool materialDomainUnicode(int domainId, int materialId, const char16_t* name);
     virtual bool materialDomain(int domainId, int materialId, const char* name);
     // The listed faces of the current face set belong to the domain.

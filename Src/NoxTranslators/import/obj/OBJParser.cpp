@@ -7,6 +7,7 @@
 #include "ObjChunk.h"
 #include "ObjChunkFeed.h"
 #include "ObjIndexScan.h"
+#include "ObjPageWarmer.h"
 #include "TextScan.h"
 
 #include "NoxServices.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -649,6 +651,14 @@ private:
 void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine)
 {
     const ObjChunkParser parser(*this, maxLine);
+    std::optional<ObjPageWarmer> warmer;
+    if (threads > 1)
+        warmer.emplace();
+    struct WarmerInUse {
+        OBJData* data;
+        ~WarmerInUse() { data->setPageWarmer(nullptr); }
+    } inUse{m_data};
+    m_data->setPageWarmer(warmer ? &*warmer : nullptr);
     ObjChunkFeed feed(reader, parser, chunkBytes, threads);
     ChunkLines lines(*this, feed, maxLine);
     m_lines = &lines;

@@ -4,6 +4,8 @@
 #include "OBJ2IlvoData.h"
 #include "OBJFormat.h"
 
+#include "NoxFaceSetCheck.h"
+
 #include <algorithm>
 
 void TmpObject::save(OBJ2IlvoData*, bool, bool) {}
@@ -100,13 +102,8 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
     std::size_t write = 0;
     // Files whose every index addresses something, nearly all, keep every
     // face as it is: one pass without branches tells.
-    auto allWithin = [](const std::vector<int>& indices, int count) {
-        unsigned outside = 0;
-        for (int i : indices)
-            outside |= unsigned(unsigned(i) >= unsigned(count));
-        return outside == 0;
-    };
-    if (allWithin(vertexIndices, vertexCount) && (!hasUVs || allWithin(textureIndices, data->textCoordCount()))) {
+    if (noxgeom::validIndices(vertexIndices.data(), vertexIndices.size(), vertexCount) &&
+        (!hasUVs || noxgeom::validIndices(textureIndices.data(), textureIndices.size(), data->textCoordCount()))) {
         kept = faces;
         write = vertexIndices.size();
         for (; run < runFirstFaces.size(); ++run)
@@ -140,9 +137,10 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
     if (hasUVs)
         textureIndices.resize(write);
 
-    // The points: one pass over the index list with a per-vertex map.
-    const float* all = data->getVertices().data();
-    std::vector<float> points;
+    // The points: one pass over the index list with a per-vertex map. The
+    // arrays go to the format, which may take them.
+    OBJFormat::FaceSetArrays arrays;
+    const Vector3f* all = reinterpret_cast<const Vector3f*>(data->getVertices().data());
     if (objectVertices || dropUnused) {
         int* map;
         std::uint32_t* stamps;
@@ -166,19 +164,22 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
             for (int& index : vertexIndices)
                 index = map[std::size_t(index)];
         }
-        points.resize(used.size() * 3);
-        for (std::size_t k = 0; k < used.size(); ++k)
-            std::copy_n(all + std::size_t(used[k]) * 3, 3, points.data() + k * 3);
+        arrays.points.reserve(used.size());
+        for (int v : used)
+            arrays.points.push_back(all[v]);
     } else {
-        points.assign(all, all + std::size_t(vertexCount) * 3);
+        arrays.points.assign(all, all + vertexCount);
     }
 
     const PyxArray<float>& uvs = data->getTextCoords();
-    data->format().faceSetIndexedUVs(int(points.size() / 3), points.empty() ? nullptr : points.data(),
-                                     int(faceStarts.size()), faceStarts.data(), int(vertexIndices.size()),
-                                     vertexIndices.empty() ? nullptr : vertexIndices.data(),
-                                     int(textureIndices.size()), hasUVs ? textureIndices.data() : nullptr,
-                                     data->textCoordCount(), uvs.empty() ? nullptr : uvs.data(), objectVertices);
+    arrays.faceStarts.swap(faceStarts);
+    arrays.indices.swap(vertexIndices);
+    if (hasUVs)
+        arrays.uvIndices.swap(textureIndices);
+    arrays.numUVs = data->textCoordCount();
+    arrays.uvs = uvs.empty() ? nullptr : uvs.data();
+    arrays.compactUVs = objectVertices;
+    data->format().takeFaceSet(arrays);
 
     std::vector<int> faceNumbers;
     for (std::size_t r = 0; r < runStarts.size(); ++r) {

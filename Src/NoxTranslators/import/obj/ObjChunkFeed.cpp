@@ -15,6 +15,8 @@ ObjChunkFeed::ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std
     try {
         for (int i = 1; i < threads; ++i)
             m_workers.emplace_back([this] { work(); });
+        if (!m_workers.empty())
+            m_reading = std::thread([this] { readAhead(); });
     } catch (const std::system_error&) {
     }
     if (m_workers.empty())
@@ -29,8 +31,34 @@ ObjChunkFeed::~ObjChunkFeed()
         m_queue.clear();
     }
     m_work.notify_all();
+    m_more.notify_all();
+    if (m_reading.joinable())
+        m_reading.join();
     for (std::thread& t : m_workers)
         t.join();
+}
+
+std::size_t ObjChunkFeed::blocksAhead() const
+{
+    std::size_t n = 0;
+    for (auto b = m_blocks.rbegin(); b != m_blocks.rend() && b->endChunk > m_wanted; ++b)
+        ++n;
+    return n;
+}
+
+void ObjChunkFeed::readAhead()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // The block the caller is in, and m_readAhead more.
+            m_more.wait(lock, [this] { return m_stop || blocksAhead() <= m_readAhead; });
+            if (m_stop)
+                return;
+        }
+        if (!readBlock())
+            return;
+    }
 }
 
 void ObjChunkFeed::work()
@@ -53,27 +81,37 @@ void ObjChunkFeed::work()
 
 bool ObjChunkFeed::readBlock()
 {
-    if (m_atEnd)
-        return false;
-    Block block;
-    if (!m_freeTexts.empty()) {
-        block.text = std::move(m_freeTexts.back());
-        m_freeTexts.pop_back();
+    std::vector<char> text;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_atEnd)
+            return false;
+        if (!m_freeTexts.empty()) {
+            text = std::move(m_freeTexts.back());
+            m_freeTexts.pop_back();
+        }
     }
     std::size_t begin = 0, end = 0;
-    if (!m_reader.takeBlock(block.text, begin, end)) {
+    const bool got = m_reader.takeBlock(text, begin, end);
+    const std::size_t dropped = m_reader.droppedLines();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!got) {
         m_atEnd = true;
-        if (!block.text.empty())
-            m_freeTexts.push_back(std::move(block.text));
+        if (!text.empty())
+            m_freeTexts.push_back(std::move(text));
+        lock.unlock();
+        m_done.notify_all();
         return false;
     }
-    block.readerDropped = m_reader.droppedLines();
+    Block block;
+    block.text = std::move(text); // the buffer, and the chunks' pointers into it, stay
+    block.readerDropped = dropped;
     block.firstChunk = m_firstSlot + m_slots.size();
     // Cuts behind a line-end character at or after each chunk's size; a line
     // longer than that makes its chunk longer.
     const char* p = block.text.data() + begin;
     const char* const stop = block.text.data() + end;
-    std::vector<Slot*> made;
+    std::size_t made = 0;
     while (p < stop) {
         const char* cut = stop;
         if (std::size_t(stop - p) > m_chunkBytes) {
@@ -96,37 +134,42 @@ bool ObjChunkFeed::readBlock()
         slot->chunk.begin = p;
         slot->chunk.end = cut;
         slot->state = Slot::kQueued;
-        made.push_back(slot.get());
+        if (!m_workers.empty())
+            m_queue.push_back(slot.get());
         m_slots.push_back(std::move(slot));
+        ++made;
         p = cut;
     }
     block.endChunk = m_firstSlot + m_slots.size();
     m_blocks.push_back(std::move(block));
-    if (!m_workers.empty() && !made.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.insert(m_queue.end(), made.begin(), made.end());
-        }
+    lock.unlock();
+    if (made > 0 && !m_workers.empty())
         m_work.notify_all();
-    }
+    m_done.notify_all();
     return true;
 }
 
 ObjChunk* ObjChunkFeed::chunk(std::size_t j)
 {
-    while (j >= m_firstSlot + m_slots.size())
-        if (!readBlock())
-            return nullptr;
-    // Keep the workers fed while the caller replays this one.
-    if (m_readAhead) {
-        std::size_t at = 0;
-        while (at + 1 < m_blocks.size() && m_blocks[at].endChunk <= j)
-            ++at;
-        while (m_blocks.size() - 1 - at < m_readAhead && readBlock()) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_reading.joinable()) {
+        if (m_wanted != j) {
+            m_wanted = j;
+            m_more.notify_one();
+        }
+        m_done.wait(lock, [this, j] { return j < m_firstSlot + m_slots.size() || m_atEnd; });
+    } else {
+        while (j >= m_firstSlot + m_slots.size()) {
+            lock.unlock();
+            const bool more = readBlock();
+            lock.lock();
+            if (!more)
+                break;
         }
     }
+    if (j >= m_firstSlot + m_slots.size())
+        return nullptr;
     Slot* slot = m_slots[j - m_firstSlot].get();
-    std::unique_lock<std::mutex> lock(m_mutex);
     if (slot->state == Slot::kQueued) {
         // Not started: parsed here rather than waited for.
         auto it = std::find(m_queue.begin(), m_queue.end(), slot);
@@ -142,22 +185,29 @@ ObjChunk* ObjChunkFeed::chunk(std::size_t j)
     return &slot->chunk;
 }
 
-const ObjChunkFeed::Block* ObjChunkFeed::blockOf(std::size_t j) const
+std::size_t ObjChunkFeed::readerDroppedBefore(std::size_t j)
 {
-    for (const Block& b : m_blocks)
-        if (j >= b.firstChunk && j < b.endChunk)
-            return &b;
-    return nullptr;
-}
-
-std::size_t ObjChunkFeed::readerDroppedBefore(std::size_t j) const
-{
-    const Block* b = blockOf(j);
-    return b ? b->readerDropped : m_reader.droppedLines();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Block& b : m_blocks)
+            if (j >= b.firstChunk && j < b.endChunk)
+                return b.readerDropped;
+    }
+    // Past every block held: the reader is asked once it has stopped.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_more.notify_all();
+    if (m_reading.joinable())
+        m_reading.join();
+    return m_reader.droppedLines();
 }
 
 void ObjChunkFeed::release(std::size_t j)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     while (!m_slots.empty() && m_firstSlot < j) {
         m_freeSlots.push_back(std::move(m_slots.front()));
         m_slots.pop_front();

@@ -3,7 +3,9 @@
 // more than one: blocks come from the line reader in file order, each is cut
 // at line starts, and the chunks are handed back in file order. A bounded
 // number of blocks is read ahead, so the text held stays a few blocks
-// whatever the size of the file.
+// whatever the size of the file. With workers the reading is a thread of its
+// own too: the caller's thread, which replays every chunk, is the one the
+// whole read waits for.
 #pragma once
 
 #include "ObjChunk.h"
@@ -33,7 +35,7 @@ public:
     // Chunks before j are done with.
     void release(std::size_t j);
     // Lines the reader dropped for their length before chunk j's text.
-    std::size_t readerDroppedBefore(std::size_t j) const;
+    std::size_t readerDroppedBefore(std::size_t j);
 
 private:
     struct Slot {
@@ -46,9 +48,12 @@ private:
         std::size_t readerDropped = 0;
     };
 
+    // Reads and cuts the next block; only ever one caller at a time.
     bool readBlock();
     void work();
-    const Block* blockOf(std::size_t j) const;
+    void readAhead();
+    // Blocks that end past the chunk the caller waits for.
+    std::size_t blocksAhead() const;
 
     LineReader& m_reader;
     const ObjChunkParser& m_parser;
@@ -63,8 +68,12 @@ private:
     std::vector<std::unique_ptr<Slot>> m_freeSlots;
 
     std::mutex m_mutex;
-    std::condition_variable m_work, m_done;
+    // m_work: chunks queued; m_done: a chunk parsed or a block read; m_more:
+    // the caller moved on, so the reader may read further.
+    std::condition_variable m_work, m_done, m_more;
     std::deque<Slot*> m_queue;
+    std::size_t m_wanted = 0; // the chunk the caller asked for last
     bool m_stop = false;
     std::vector<std::thread> m_workers;
+    std::thread m_reading;
 };

@@ -2,6 +2,8 @@
 // byte for byte.
 #pragma once
 
+#include "Ilvo7Tags.h"
+
 #include <cstring>
 
 namespace Ilvo6Layout {
@@ -11,7 +13,8 @@ inline bool is(const char* op, const char* word)
     return std::memcmp(op, word, 4) == 0;
 }
 
-inline constexpr const char* kMagic = "ILVO";
+// Both versions open with the same magic; the version number tells them apart.
+inline constexpr const char* kMagic = Ilvo7Tag::kMagicReduced;
 inline constexpr const char* kTopBlock = "BLOK";
 inline constexpr const char* kInnerBlock = "blok";
 inline constexpr const char* kFileEnd = "EOF ";

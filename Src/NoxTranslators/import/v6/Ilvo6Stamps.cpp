@@ -1,6 +1,7 @@
 #include "Ilvo6Stamps.h"
 
 #include "ByteOrder.h"
+#include "CountBudget.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ BUFFER::BUFFER(int size, const char* bytes)
 
 bool BUFFER::fits(std::int64_t n, int elemSize) const
 {
-    return n >= 0 && n <= std::int64_t(bytesLeft()) / (elemSize > 0 ? elemSize : 1);
+    return NoxCountBudget::fits(n, elemSize, bytesLeft());
 }
 
 bool BUFFER::take(void* out, int n)

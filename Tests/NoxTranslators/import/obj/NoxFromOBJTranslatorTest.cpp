@@ -6,6 +6,7 @@
 #include "NoxSceneDump.h"
 #include "NoxSceneGraph.h"
 #include "NoxServices.h"
+#include "NoxShape.h"
 #include "ObjTestUtil.h"
 #include "SceneCheck.h"
 
@@ -177,6 +178,89 @@ TEST(NoxFromOBJTranslator, TextInMemoryReadsAsTheFile)
             for (const auto& m : parser.materialLibrary().materials())
                 EXPECT_FALSE(m->diffuse[0] == 1.0f && m->diffuse[1] == 0.0f) << "the library was read";
         EXPECT_SCENE_OK(scene);
+    }
+    NoxSDK::resetGlobals();
+}
+
+// A face set handed over by its arrays builds what the same arrays copied
+// build: points, loops, corners, compacted UVs and their third components,
+// with the builder's rules for indices that address nothing.
+TEST(NoxFromOBJTranslator, FaceSetTakenAsItIsCopied)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> xyz;
+        std::vector<int> faceStarts, indices, uvIndices;
+        std::vector<float> uvw;
+        bool compact;
+    };
+    const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const std::vector<float> uvw = {0, 0, 0, 1, 0, 0.5f, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1};
+    const std::vector<Case> cases = {
+        {"UVs used out of order, one unused", square, {0, 3, 6}, {0, 1, 2, 0, 2, 3}, {3, 1, 1, 2, 3, 0}, uvw, true},
+        {"every UV kept", square, {0, 3, 6}, {0, 1, 2, 0, 2, 3}, {3, 1, 1, 2, 3, 0}, uvw, false},
+        {"no UVs", square, {0, 4}, {0, 1, 2, 3}, {}, uvw, true},
+        {"UV indices addressing nothing", square, {0, 4}, {0, 1, 2, 3}, {-1, 7, 2, 2}, uvw, true},
+        {"no UV addressed", square, {0, 4}, {0, 1, 2, 3}, {-1, 7, 9, 5}, uvw, true},
+        {"point indices addressing nothing", square, {0, 4}, {0, 9, 2, -3}, {0, 1, 2, 3}, uvw, true},
+        {"fewer UV indices than corners", square, {0, 4}, {0, 1, 2, 3}, {0, 1}, uvw, true},
+        {"corners without points", {}, {0, 3}, {0, 1, 2}, {0, 1, 2}, uvw, true},
+        {"no faces", {}, {0}, {}, {}, uvw, true},
+    };
+    auto faceSetOf = [](NoxSceneGraph& scene) -> const NoxFaceSetData* {
+        if (scene.getRoot()->getNumChildren() != 1)
+            return nullptr;
+        auto* shape = kCast<NoxShape>(scene.getRoot()->getChild(0));
+        auto* geom = shape ? kCast<NoxFaceSetGeom>(shape->getGeometry()) : nullptr;
+        return geom ? &geom->getData() : nullptr;
+    };
+    for (const Case& c : cases) {
+        const int numUVs = int(c.uvw.size() / 3);
+        NoxSDK::resetGlobals();
+        NoxSceneGraph copied, taken;
+        {
+            NoxFromOBJTranslator builder(copied);
+            builder.beginShape(true, "s");
+            builder.faceSetIndexedUVs(int(c.xyz.size() / 3), c.xyz.empty() ? nullptr : c.xyz.data(),
+                                      int(c.faceStarts.size()), c.faceStarts.data(), int(c.indices.size()),
+                                      c.indices.empty() ? nullptr : c.indices.data(), int(c.uvIndices.size()),
+                                      c.uvIndices.empty() ? nullptr : c.uvIndices.data(), numUVs, c.uvw.data(),
+                                      c.compact);
+            builder.endShape();
+        }
+        {
+            NoxFromOBJTranslator builder(taken);
+            OBJFormat::FaceSetArrays a;
+            for (std::size_t k = 0; k + 2 < c.xyz.size(); k += 3)
+                a.points.emplace_back(c.xyz.data() + k);
+            a.faceStarts.assign(c.faceStarts.begin(), c.faceStarts.end());
+            a.indices.assign(c.indices.begin(), c.indices.end());
+            a.uvIndices.assign(c.uvIndices.begin(), c.uvIndices.end());
+            a.numUVs = numUVs;
+            a.uvs = c.uvw.data();
+            a.compactUVs = c.compact;
+            builder.beginShape(true, "s");
+            builder.takeFaceSet(a);
+            builder.endShape();
+        }
+        EXPECT_EQ(NoxSceneDump::describe(taken), NoxSceneDump::describe(copied)) << c.name;
+        const NoxFaceSetData* want = faceSetOf(copied);
+        const NoxFaceSetData* got = faceSetOf(taken);
+        ASSERT_EQ(got != nullptr, want != nullptr) << c.name;
+        if (!want)
+            continue;
+        EXPECT_EQ(got->getPoints(), want->getPoints()) << c.name;
+        EXPECT_EQ(got->getFaceLoops(), want->getFaceLoops()) << c.name;
+        EXPECT_EQ(got->getLoopStarts(), want->getLoopStarts()) << c.name;
+        EXPECT_EQ(got->getIndices(), want->getIndices()) << c.name;
+        const NoxCoordsUVWData& gu = got->getUVWData();
+        const NoxCoordsUVWData& wu = want->getUVWData();
+        EXPECT_EQ(gu.getUVs(), wu.getUVs()) << c.name;
+        EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices()) << c.name;
+        EXPECT_EQ(gu.getW(), wu.getW()) << c.name;
+        EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag()) << c.name;
+        EXPECT_EQ(gu.getWFlag(), wu.getWFlag()) << c.name;
+        EXPECT_EQ(gu.getMappingType(), wu.getMappingType()) << c.name;
     }
     NoxSDK::resetGlobals();
 }
