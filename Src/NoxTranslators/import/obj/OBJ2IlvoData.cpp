@@ -16,11 +16,10 @@ bool isDefaultName(const char* name)
     return !name || std::strcmp(name, "default") == 0;
 }
 
-// Room for n more: the lists of a large file grow in runs of thousands, by
-// doubling into blocks given huge pages (not mapped ahead: what is reserved
-// but never filled takes no memory), before the old content is copied in.
-// With a warmer, the part of the new block that later runs fill is mapped in
-// on its thread and the old block is freed there.
+// Room for n more in a face set's list, which the scene takes over whole: by
+// doubling into blocks given huge pages, before the old content is copied
+// in. With a warmer, the part of the new block that later runs fill is
+// mapped in on its thread and the old block is freed there.
 template <class T>
 void reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
 {
@@ -36,7 +35,7 @@ void reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
     bigger.insert(bigger.end(), v.begin(), v.end());
     v.swap(bigger);
     if (warmer && bigger.capacity() * sizeof(T) >= kWarmed)
-        warmer->post([old = std::move(bigger)] {});
+        warmer->release(std::move(bigger));
 }
 
 template <class T>
@@ -230,13 +229,13 @@ void OBJ2IlvoData::addVertexNormal(float, float, float) {}
 
 void OBJ2IlvoData::addVertices(std::size_t n, const float* xyz, const float* weights)
 {
-    append<float>(m_vertices, xyz, 3 * n, m_warmer);
-    append<float>(m_weights, weights, n, m_warmer);
+    m_vertices.append(xyz, 3 * n, m_warmer);
+    m_weights.append(weights, n, m_warmer);
 }
 
 void OBJ2IlvoData::addTextCoords(std::size_t n, const float* uvw)
 {
-    append<float>(m_textCoords, uvw, 3 * n, m_warmer);
+    m_textCoords.append(uvw, 3 * n, m_warmer);
 }
 
 void OBJ2IlvoData::addPVertex(float u, float v)

@@ -5,6 +5,7 @@
 
 #include "OBJData.h"
 #include "OBJTmpObjects.h"
+#include "ObjGrowArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,9 +58,9 @@ public:
     void setPageWarmer(ObjPageWarmer* warmer) override { m_warmer = warmer; }
 
     OBJFormat& format() const { return m_format; }
-    const PyxArray<float>& getVertices() const { return m_vertices; }
-    const PyxArray<float>& getWs() const { return m_weights; }
-    const PyxArray<float>& getTextCoords() const { return m_textCoords; }
+    const ObjGrowArray<float>& getVertices() const { return m_vertices; }
+    const ObjGrowArray<float>& getWs() const { return m_weights; }
+    const ObjGrowArray<float>& getTextCoords() const { return m_textCoords; }
     const PyxArray<float>& getParamVertices() const { return m_paramVertices; }
     TmpTrimCurve* getTrimingCurve(int index) const;
     int vertexCount() const override { return int(m_weights.size()); }
@@ -98,9 +99,9 @@ private:
     static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }
 
     OBJFormat& m_format;
-    PyxArray<float> m_vertices;
-    PyxArray<float> m_weights;
-    PyxArray<float> m_textCoords;
+    ObjGrowArray<float> m_vertices;
+    ObjGrowArray<float> m_weights;
+    ObjGrowArray<float> m_textCoords;
     PyxArray<float> m_paramVertices;
     // Name of new objects: the last name of the most recent group line.
     std::string m_currentName;

@@ -171,7 +171,7 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
         arrays.points.assign(all, all + vertexCount);
     }
 
-    const PyxArray<float>& uvs = data->getTextCoords();
+    const ObjGrowArray<float>& uvs = data->getTextCoords();
     arrays.faceStarts.swap(faceStarts);
     arrays.indices.swap(vertexIndices);
     if (hasUVs)

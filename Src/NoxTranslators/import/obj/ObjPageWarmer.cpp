@@ -31,7 +31,7 @@ void ObjPageWarmer::warm(void* p, std::size_t bytes)
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t b = (start + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t e = (start + bytes) & ~(kPage - 1);
-    if (e <= b)
+    if (e <= b || !running())
         return;
     // A system without it answers an error, and the pages fault as before.
     post([b, e] { madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE); });

@@ -1,0 +1,69 @@
+// The OBJ collector's lists of vertices and texture coordinates: trivially
+// copyable items in one block that grows by realloc, so that a large block
+// moves by remapping its pages instead of being copied into fresh ones,
+// which would each take a page fault. The lists grow by runs of thousands of
+// items while a file is read, and stay the collector's.
+#pragma once
+
+#include "ObjPageWarmer.h"
+#include "PyxArray.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+template <class T>
+class ObjGrowArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    ObjGrowArray() = default;
+    ObjGrowArray(const ObjGrowArray&) = delete;
+    ObjGrowArray& operator=(const ObjGrowArray&) = delete;
+    ~ObjGrowArray() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+
+    // Room for n more, by doubling. A block large enough gets huge pages,
+    // and with a warmer the part that later items fill is mapped in on the
+    // warmer's thread.
+    void reserveMore(std::size_t n, ObjPageWarmer* warmer = nullptr)
+    {
+        if (m_size + n <= m_capacity)
+            return;
+        const std::size_t capacity = std::max({m_size + n, 2 * m_capacity, std::size_t(16)});
+        void* grown = std::realloc(m_data, capacity * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<T*>(grown);
+        m_capacity = capacity;
+        pyxAdviseHugePages(m_data, capacity * sizeof(T));
+        constexpr std::size_t kWarmed = std::size_t(64) << 10;
+        const std::size_t later = capacity - m_size - n;
+        if (warmer && later * sizeof(T) >= kWarmed)
+            warmer->warm(m_data + m_size + n, later * sizeof(T));
+    }
+    void push_back(const T& v)
+    {
+        reserveMore(1);
+        m_data[m_size++] = v;
+    }
+    void append(const T* p, std::size_t n, ObjPageWarmer* warmer = nullptr)
+    {
+        if (n == 0)
+            return;
+        reserveMore(n, warmer);
+        std::memcpy(m_data + m_size, p, n * sizeof(T));
+        m_size += n;
+    }
+
+private:
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
