@@ -11,49 +11,14 @@
 
 #include "GridScene.h"
 #include "NoxSceneGraph.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ProgramRun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The seconds a program takes from its start to its exit, output dropped;
-// negative when it fails.
-double timeProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -111,7 +76,7 @@ int main(int argc, char** argv)
                 const bool oursNow = (round + k) % 2 == 0;
                 if (const char* o = oursNow ? p.oursOut : p.floorOut)
                     std::filesystem::remove(o);
-                const double t = timeProgram(oursNow ? p.ours : p.floor);
+                const double t = noxbench::timeProgram(oursNow ? p.ours : p.floor);
                 if (t < 0) {
                     std::fprintf(stderr, "%s failed\n", oursNow ? p.name : p.floorName);
                     return 1;
@@ -131,7 +96,7 @@ int main(int argc, char** argv)
                 mb, rounds, load[0]);
     std::printf("%-22s %9s %10s   %-6s %9s %10s %7s\n", "", "seconds", "MB/s", "floor", "seconds", "MB/s", "ratio");
     for (const Pair& p : pairs) {
-        const double a = median(p.oursTimes), b = median(p.floorTimes);
+        const double a = noxbench::median(p.oursTimes), b = noxbench::median(p.floorTimes);
         std::printf("%-22s %9.3f %10.0f   %-6s %9.3f %10.0f %7.2f (target <= %g)\n", p.name, a, mb / a, p.floorName,
                     b, mb / b, a / b, p.target);
     }
