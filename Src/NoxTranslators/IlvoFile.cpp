@@ -673,8 +673,9 @@ bool IlvoFile::writeArray(int n, const T* v, std::size_t textBytes, const W& tex
     // take no scratch of their own size and no second pass through memory.
     // Large ones go to the system past the stream, whose buffer is emptied
     // first: the stream would copy every block into its buffer before
-    // writing it.
-    constexpr std::size_t kBlock = kIoBufferSize / 4;
+    // writing it. A block of 128 KB stays in the processor's own cache
+    // between the conversion and the system's copy of it.
+    constexpr std::size_t kBlock = std::size_t(32) << 10;
     const std::size_t count = std::size_t(n);
     const bool direct = count >= kBlock;
     if (direct && (!flushText() || std::fflush(m_file) != 0))

@@ -181,18 +181,26 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
         };
         const bool onePerPoint = normalIndices == indices || *normalIndices == *indices;
         // One normal per point: the pairs are the points used, in their
-        // order, which a pass over the corners finds without sorting.
+        // order, which a pass over the corners finds without sorting. A byte
+        // a point marks them, which stays in cache; ranks are made only when
+        // some point is unused.
+        std::vector<unsigned char> used;
         std::vector<int> rank;
-        int next = 0;
+        std::size_t next = 0;
         if (onePerPoint) {
-            rank.assign(points->size(), -1);
+            used.assign(points->size(), 0);
             for (int i : *indices)
-                rank[std::size_t(i)] = 0;
-            for (std::size_t i = 0; i < rank.size(); ++i)
-                if (rank[i] == 0)
-                    rank[i] = next++;
+                used[std::size_t(i)] = 1;
+            next = std::size_t(std::count(used.begin(), used.end(), 1));
+            if (next != points->size()) {
+                rank.assign(points->size(), -1);
+                int r = 0;
+                for (std::size_t i = 0; i < rank.size(); ++i)
+                    if (used[i])
+                        rank[i] = r++;
+            }
         }
-        if (onePerPoint && std::size_t(next) == points->size()) {
+        if (onePerPoint && next == points->size()) {
             // Every point used: the points and corners stay as they are.
             if (!normalValues) {
             } else if (ctx.pointsStayLocal && !ctx.convexify && hostNormals->size() == points->size()) {
@@ -204,8 +212,8 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
             }
         } else {
             if (onePerPoint) {
-                splitPoints.reserve(std::size_t(next));
-                pointNormals.reserve(normalValues ? std::size_t(next) : 0);
+                splitPoints.reserve(next);
+                pointNormals.reserve(normalValues ? next : 0);
                 for (std::size_t i = 0; i < rank.size(); ++i) {
                     if (rank[i] < 0)
                         continue;
