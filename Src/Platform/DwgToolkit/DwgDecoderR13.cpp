@@ -136,7 +136,7 @@ bool Decoder::fileHeader()
     if (end + 2 + sizeof(Sentinel) > m_size)
         return fail("file header cut short");
     const std::uint16_t crc = std::uint16_t(crc16(0, m_data, end) ^ locatorCrcMask(count));
-    if (crc != le16(m_data + end))
+    if (kCrcsRefuse && crc != le16(m_data + end))
         return fail("file header CRC mismatch");
     if (std::memcmp(m_data + end + 2, kSentinelFileHeaderEnd, sizeof(Sentinel)) != 0)
         return fail("file header sentinel missing");
@@ -177,7 +177,7 @@ bool Decoder::framedSection(unsigned number, const Sentinel& begin, const Sentin
         return fail(std::string(name) + " section size past its end");
     const std::size_t dataStart = s.address + sizeof(Sentinel) + 4;
     const std::size_t crcAt = dataStart + dataSize;
-    if (crc16(kCrcSeed, p + sizeof(Sentinel), 4 + dataSize) != le16(m_data + crcAt))
+    if (kCrcsRefuse && crc16(kCrcSeed, p + sizeof(Sentinel), 4 + dataSize) != le16(m_data + crcAt))
         return fail(std::string(name) + " section CRC mismatch");
     if (std::memcmp(m_data + crcAt + 2, end, sizeof(Sentinel)) != 0)
         return fail(std::string(name) + " section end sentinel missing");
@@ -250,7 +250,7 @@ bool Decoder::objectMap()
         if (pageSize < 2 || pageSize - 2 > kObjectMapPageMax || pageSize + 2 > end - at)
             return fail("object map page of " + std::to_string(pageSize) + " bytes");
         const std::uint16_t stored = std::uint16_t((m_data[at + pageSize] << 8) | m_data[at + pageSize + 1]);
-        if (crc16(kCrcSeed, m_data + at, pageSize) != stored)
+        if (kCrcsRefuse && crc16(kCrcSeed, m_data + at, pageSize) != stored)
             return fail("object map page CRC mismatch");
         if (pageSize == 2)
             break;

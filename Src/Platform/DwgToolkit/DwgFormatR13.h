@@ -27,6 +27,15 @@ enum : unsigned {
     kSectionAuxHeader = 5,
 };
 
+// Whether a CRC that does not match refuses what it guards. Fuzzing builds
+// let the damage through, so that the fuzzer's changes reach the decoders
+// behind the CRCs instead of all stopping at the first check.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kCrcsRefuse = false;
+#else
+constexpr bool kCrcsRefuse = true;
+#endif
+
 // The file header's CRC is xor-ed with a value that depends on how many
 // locators it holds.
 std::uint16_t locatorCrcMask(std::uint32_t locators);

@@ -331,7 +331,14 @@ bool readHeaderVars(BitReader& bits, bool r2000, HeaderValues& out)
             bits.read2RD(x, y);
             break;
         }
-        case C::k3BD: bits.read3BD(); break;
+        case C::k3BD: {
+            const Point3 p = bits.read3BD();
+            if (std::strcmp(v.name, "EXTMIN") == 0)
+                out.extMin = p;
+            else if (std::strcmp(v.name, "EXTMAX") == 0)
+                out.extMax = p;
+            break;
+        }
         case C::kTV: bits.readTV(text); break;
         case C::kCMC: bits.readCMC(); break;
         case C::kHIfPlotStyleByHandle:

@@ -50,6 +50,7 @@ struct HeaderValues {
     std::uint64_t blockControl = 0, layerControl = 0;
     std::uint64_t modelSpace = 0, paperSpace = 0;
     std::uint64_t handSeed = 0;
+    Point3 extMin, extMax; // model space extents
 };
 
 // Reads the variables of the release from the section's bits; false when

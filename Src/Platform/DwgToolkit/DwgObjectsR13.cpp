@@ -53,7 +53,7 @@ bool ObjectReader::crcOk(std::uint32_t address) const
         return false;
     const std::size_t end = start + size;
     const std::uint16_t stored = le16(m_data + end);
-    return crc16(kCrcSeed, m_data + address, end - address) == stored;
+    return !kCrcsRefuse || crc16(kCrcSeed, m_data + address, end - address) == stored;
 }
 
 OpenError ObjectReader::open(std::uint32_t address, ObjectFrame& f, bool checkCrc) const

@@ -91,6 +91,7 @@ bool DWGParser::parseLoaded(std::unique_ptr<DwgDrawing> drawing)
     }
     for (const std::string& note : m_toolkit.lastNotes())
         NoxSdkLog::out("%s: %s\n", m_toolkit.lastWasDwg() ? "DWG" : "DXF", note.c_str());
+    m_logTag = m_toolkit.lastWasDwg() ? "DWG" : "DXF";
     const bool result = parseDWG(*drawing);
     drawing.reset();
     m_toolkit.shutdown();
@@ -166,23 +167,24 @@ bool DWGParser::parseDWG(const DwgDrawing& drawing)
     sequenceEnd();
 
     if (m_expansionCapped)
-        NoxSdkLog::out("DXF: more than %d entities through inserts; the rest of the blocks are not expanded\n",
+        NoxSdkLog::out("%s: more than %d entities through inserts; the rest of the blocks are not expanded\n", m_logTag,
                        kMaxExpandedEntities);
     if (m_depthCapped)
-        NoxSdkLog::out("DXF: inserts nested deeper than %d are not expanded\n", kMaxInsertDepth);
+        NoxSdkLog::out("%s: inserts nested deeper than %d are not expanded\n", m_logTag, kMaxInsertDepth);
     if (m_degenerateFaces > 0)
-        NoxSdkLog::out("DXF: %d polyface face record%s of fewer than three usable corners left out\n",
+        NoxSdkLog::out("%s: %d polyface face record%s of fewer than three usable corners left out\n", m_logTag,
                        m_degenerateFaces, m_degenerateFaces == 1 ? "" : "s");
     for (const auto& [block, count] : m_selfInserts)
-        NoxSdkLog::out("DXF: block \"%s\" inserts itself (%d times); the repeats are not expanded\n",
+        NoxSdkLog::out("%s: block \"%s\" inserts itself (%d times); the repeats are not expanded\n", m_logTag,
                        m_drawing->blockName(block).c_str(), count);
     int listed = 0;
     for (const auto& [kind, count] : m_skipped) {
         if (++listed > kMaxListedKinds) {
-            NoxSdkLog::out("DXF: %d more kinds of entities not converted\n", int(m_skipped.size()) - kMaxListedKinds);
+            NoxSdkLog::out("%s: %d more kinds of entities not converted\n", m_logTag,
+                           int(m_skipped.size()) - kMaxListedKinds);
             break;
         }
-        NoxSdkLog::out("DXF: %d %s entit%s not converted\n", count, kind.c_str(), count == 1 ? "y" : "ies");
+        NoxSdkLog::out("%s: %d %s entit%s not converted\n", m_logTag, count, kind.c_str(), count == 1 ? "y" : "ies");
     }
     m_drawing = nullptr;
     return true;

@@ -8,8 +8,8 @@
 // framed by setTransform. Consecutive 3D faces (and SOLID and TRACE
 // entities) on one layer become one indexed face set.
 //
-// DWG files are recognised and refused with the toolkit's message until the
-// toolkit decodes them.
+// DWG drawings (releases 2.x to 2000) load through the same toolkit into the
+// same in-memory drawing, so they convert exactly as DXF does.
 #pragma once
 
 #include "NoxExport.h"
@@ -90,6 +90,7 @@ private:
 
     // State of one parse.
     const DwgDrawing* m_drawing = nullptr;
+    const char* m_logTag = "DXF"; // the log lines' prefix: which kind of file was read
     std::vector<int> m_layerSlots; // drawing layer -> index announced, -1 none, -2 not looked up
     PyxBoolArray m_visibility;
     std::vector<MatAff4f> m_matrices;

@@ -420,8 +420,8 @@ void DWGParser::polygonMesh()
     const long long m = m_meshM, cols = m_meshN;
     if (m < 1 || cols < 1 || m * cols > n) {
         if (n > 0)
-            NoxSdkLog::out("DXF: polygon mesh of %lld x %lld vertices holds %d; its missing quads are dropped\n", m,
-                           cols, n);
+            NoxSdkLog::out("%s: polygon mesh of %lld x %lld vertices holds %d; its missing quads are dropped\n",
+                           m_logTag, m, cols, n);
     }
     m_indices.clear();
     m_faceCount = 0;

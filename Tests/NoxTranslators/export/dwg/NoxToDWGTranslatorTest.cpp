@@ -9,6 +9,7 @@
 #include "SceneCheck.h"
 #include "TestPaths.h"
 
+#include "DwgHeaderVars.h"
 #include "DwgToolkit.h"
 #include "export/dwg/NoxToDWGTranslator.h"
 #include "export/dxf/NoxToDXFTranslator.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -138,6 +140,36 @@ TEST(NoxToDWGTranslator, LayerRecordsAndWhereEntitiesLand)
     EXPECT_EQ(entities[0], "POLYLINE 8 0 0 Layer 1");
     EXPECT_EQ(entities[4], "POLYLINE 8 0 0 Layer 2");
     EXPECT_EQ(entities[8], "POLYLINE 8 0 0 0");
+}
+
+TEST(NoxToDWGTranslator, HeaderCarriesTheExtentsAndNoUnits)
+{
+    const fs::path file = exportDwg([](NoxToDWGTranslator& w) {
+        w.setUnit(KUnitServer::Millimeters);
+        const int offsets[2] = {0, 4};
+        w.plSet(4, kSquare, 2, offsets, 0, nullptr);
+    });
+    const std::string bytes = noxtest::readFileBytes(file);
+    ASSERT_GT(bytes.size(), 0x19u + 9);
+    // The first locator is the header variables': sentinel, size, bits.
+    ASSERT_EQ(bytes[0x19], 0);
+    std::uint32_t at, size;
+    std::memcpy(&at, bytes.data() + 0x1a, 4);
+    ASSERT_LT(std::size_t(at) + 20, bytes.size());
+    std::memcpy(&size, bytes.data() + at + 16, 4);
+    ASSERT_LE(std::size_t(at) + 20 + size, bytes.size());
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    dwg::BitReader bits(raw, at + 20, at + 20 + size);
+    dwg::HeaderValues values;
+    ASSERT_TRUE(dwg::readHeaderVars(bits, false, values));
+    const double got[2][3] = {{values.extMin.x, values.extMin.y, values.extMin.z},
+                              {values.extMax.x, values.extMax.y, values.extMax.z}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(got[0][k], NoxToDWGTranslator::kExtMin[k]) << k;
+        EXPECT_EQ(got[1][k], NoxToDWGTranslator::kExtMax[k]) << k;
+    }
+    // Release 14 has no units variable, whatever the host's unit.
+    EXPECT_EQ(values.insUnits, kDwgUnitsUnitless);
 }
 
 TEST(NoxToDWGTranslator, LargeTriangleSetsSplitIntoPolyfacesOf32767Vertices)

@@ -244,6 +244,32 @@ TEST_F(DxfReader, DeepButAcyclicNestingIsCappedAndCounted)
     EXPECT_GT(r.lines.size(), 1000u);
 }
 
+TEST_F(DxfReader, InsertsNestedPastTheDepthCapAreNotExpanded)
+{
+    // A chain of single inserts: each level costs a frame of the reader's
+    // own stack, so the chain stops at the cap however few entities it holds.
+    for (const int levels : {DWGParser::kMaxInsertDepth, DWGParser::kMaxInsertDepth + 1}) {
+        NoxSDK::resetGlobals();
+        std::string blocks;
+        for (int i = 0; i < levels; ++i)
+            blocks += block("C" + std::to_string(i),
+                            i + 1 == levels ? line(0, 0, 1, 0) : insert("C" + std::to_string(i + 1), 1, 0));
+        Recorder r;
+        ASSERT_TRUE(parse(r, drawing(insert("C0", 0, 0), blocks)));
+        bool logged = false;
+        for (const std::string& l : NoxSdkLog::getLines())
+            logged = logged || l.find("nested deeper than") != std::string::npos;
+        const bool capped = levels > DWGParser::kMaxInsertDepth;
+        EXPECT_EQ(r.lines.size(), capped ? 0u : 1u) << levels;
+        EXPECT_EQ(logged, capped) << levels;
+        if (!capped) {
+            ASSERT_EQ(r.lines.size(), 1u);
+            // Moved by one unit at every level below the first.
+            EXPECT_FLOAT_EQ(r.lines[0].xyz[0], float(levels - 1));
+        }
+    }
+}
+
 TEST_F(DxfReader, SecondParseStartsClean)
 {
     // A drawing left half done (an open polyline, open faces) must not leak

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -202,26 +203,43 @@ TEST(DwgCorpus, EachDrawingHasTheEntitiesOfItsDxfTwin)
     }
 }
 
-TEST(DwgCorpus, DrawingsOfReleases13To2000BuildTheSceneOfTheirTwin)
+TEST(DwgCorpus, DrawingsOfEveryReleaseBuildTheSceneOfTheirTwin)
 {
     if (!fs::is_directory(dwgCorpus()))
         GTEST_SKIP() << "no corpus at " << dwgCorpus();
-    // The drawings whose DXF holds nothing the DWG keeps in another form.
-    for (const char* name : {"sample_2000", "2000/entities-2d", "2000/entities-3d", "2000/PolyLine2D",
-                             "2000/PolyLine3D"}) {
+    // Every pair but example_r13, whose DXF turns entities release 13
+    // cannot hold into inserts of blocks of its own.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"sample_2000.dwg", "sample_2000.dxf"},
+        {"2000/entities-2d.dwg", "2000/entities-2d.dxf"},
+        {"2000/entities-3d.dwg", "2000/entities-3d.dxf"},
+        {"2000/PolyLine2D.dwg", "2000/PolyLine2D.dxf"},
+        {"2000/PolyLine3D.dwg", "2000/PolyLine3D.dxf"},
+        {"r14/v.dwg", "r13/v.dxf"},
+        {"r11/entities-2d.dwg", "r11/entities-2d.dxf"},
+        {"r11/entities-3d.dwg", "r11/entities-3d.dxf"},
+        {"r10/entities.dwg", "r10/entities.dxf"},
+        {"r10/tmp_line.dwg", "r10/tmp_line.dxf"},
+        {"r9/entities.dwg", "r9/entities.dxf"},
+        {"r2.6/entities.dwg", "r2.6/entities.dxf"},
+        {"r2.6/dim.dwg", "r2.6/dim.dxf"},
+        {"r2.10/entities.dwg", "r2.10/entities.dxf"},
+        {"r2.10/block.dwg", "r2.10/block.dxf"},
+    };
+    for (const auto& [dwg, dxf] : pairs) {
         std::string dumps[2];
         int i = 0;
-        for (const char* ext : {".dwg", ".dxf"}) {
+        for (const char* name : {dwg, dxf}) {
             NoxSDK::resetGlobals();
             NoxSceneGraph scene;
             NoxFromDWGTranslator builder(scene);
             DWGParser parser(builder);
-            const fs::path path = dwgCorpus() / (std::string(name) + ext);
+            const fs::path path = dwgCorpus() / name;
             ASSERT_TRUE(parser.parseFile(path.string().c_str())) << path;
             EXPECT_SCENE_OK(scene) << path;
             dumps[i++] = NoxSceneDump::describe(scene);
         }
-        EXPECT_EQ(dumps[0], dumps[1]) << name;
+        EXPECT_EQ(dumps[0], dumps[1]) << dwg;
     }
     NoxSDK::resetGlobals();
 }
@@ -275,6 +293,129 @@ TEST(DwgCorpus, DamagedDrawingsImportSafely)
             },
             options);
         EXPECT_GT(n, 20u) << d.name;
+    }
+}
+
+// Where the objects and the framed sections of an R13 to R2000 drawing lie:
+// each as its first byte, its end (where its CRC starts) and how its CRC is
+// made good again after a change.
+struct Framed {
+    std::size_t begin, end;
+    enum Kind { kObject, kSection, kMapPage } kind;
+};
+
+std::vector<Framed> framedParts(const std::string& file)
+{
+    const auto* raw = reinterpret_cast<const unsigned char*>(file.data());
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    std::vector<Framed> out;
+    std::uint32_t address[6] = {}, size[6] = {};
+    for (std::uint32_t i = 0; i < le32(0x15); ++i) {
+        const unsigned number = std::uint8_t(file[0x19 + 9 * i]);
+        if (number < 6) {
+            address[number] = le32(0x19 + 9 * i + 1);
+            size[number] = le32(0x19 + 9 * i + 5);
+        }
+    }
+    // Header variables and classes: sentinel, size, data, CRC, sentinel.
+    for (unsigned number : {0u, 1u})
+        out.push_back({address[number] + 16, address[number] + 20 + le32(address[number] + 16),
+                       Framed::kSection});
+    std::size_t at = address[2];
+    std::uint64_t handle = 0;
+    std::int64_t objectAt = 0;
+    while (at + 2 <= std::size_t(address[2]) + size[2]) {
+        const std::size_t page = (std::size_t(raw[at]) << 8) | raw[at + 1];
+        if (page <= 2)
+            break;
+        out.push_back({at, at + page, Framed::kMapPage});
+        dwg::BitReader pairs(raw, at + 2, at + page);
+        while (pairs.bitsLeft() > 0 && !pairs.failed()) {
+            handle += pairs.readUMC();
+            objectAt += pairs.readMC();
+            dwg::BitReader head(raw, std::size_t(objectAt), file.size());
+            const std::uint32_t n = head.readMS();
+            const std::size_t begin = head.bitPos() / 8;
+            if (!head.failed() && begin + n + 2 <= file.size())
+                out.push_back({std::size_t(objectAt), begin + n, Framed::kObject});
+        }
+        at += page + 2;
+    }
+    return out;
+}
+
+// The CRC of a framed part after its bytes changed: objects and sections
+// little-endian (sections counting their size field), map pages big-endian.
+void refreshCrc(std::string& file, const Framed& f)
+{
+    auto* raw = reinterpret_cast<unsigned char*>(file.data());
+    const std::uint16_t crc = dwg::crc16(dwg::kCrcSeed, raw + f.begin, f.end - f.begin);
+    if (f.kind == Framed::kMapPage) {
+        raw[f.end] = std::uint8_t(crc >> 8);
+        raw[f.end + 1] = std::uint8_t(crc);
+    } else {
+        raw[f.end] = std::uint8_t(crc);
+        raw[f.end + 1] = std::uint8_t(crc >> 8);
+    }
+}
+
+TEST(DwgCorpus, DamageBehindGoodCrcsImportsSafely)
+{
+    // Damage that a CRC catches never reaches the decoders of the header
+    // variables, classes, map pairs and object bodies: here every object
+    // and section of a drawing of each release is damaged and its CRC made
+    // good again, so that hostile bits reach each of them.
+    if (!fs::is_directory(dwgCorpus()))
+        GTEST_SKIP() << "no corpus at " << dwgCorpus();
+    // The large drawing adds objects of more kinds; only some of them are
+    // damaged, and not its sections, whose decoders the others reach.
+    const struct {
+        const char* name;
+        std::size_t everyNth;
+        std::size_t positions;
+        bool sections;
+    } drawings[] = {
+        {"example_r13.dwg", 443, 3, false}, {"r14/v.dwg", 1, 4, true}, {"2000/entities-2d.dwg", 1, 4, true}};
+    for (const auto& d : drawings) {
+        const std::string original = noxtest::readFileBytes(dwgCorpus() / d.name);
+        const std::vector<Framed> parts = framedParts(original);
+        ASSERT_GT(parts.size(), 20u) << d.name;
+        std::size_t variants = 0, refused = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const Framed& f = parts[p];
+            if (f.kind == Framed::kObject ? p % d.everyNth != 0 : !d.sections)
+                continue;
+            noxtest::DamagedVariantOptions options;
+            options.truncations = false;
+            // Object bodies are bit streams, where a changed byte already
+            // makes huge counts; the sections hold byte-aligned sizes too.
+            options.hugeCounts = f.kind != Framed::kObject;
+            options.maxPositions = f.kind == Framed::kObject ? d.positions : 4 * d.positions;
+            const std::string_view body(original.data() + f.begin, f.end - f.begin);
+            variants += noxtest::forEachDamagedVariant(
+                body,
+                [&](const noxtest::DamagedVariant& v) {
+                    std::string bytes = original;
+                    bytes.replace(f.begin, v.bytes.size(), v.bytes);
+                    refreshCrc(bytes, f);
+                    NoxSceneGraph scene;
+                    const dxftest::Imported r = dxftest::importInto(scene, bytes);
+                    if (!r.ok) {
+                        ++refused;
+                        EXPECT_FALSE(r.message.empty()) << d.name << " at " << f.begin << ": " << v.what;
+                    }
+                    EXPECT_SCENE_OK(scene) << d.name << " at " << f.begin << ": " << v.what;
+                    NoxSDK::resetGlobals();
+                },
+                options);
+        }
+        EXPECT_GT(variants, 30u) << d.name;
+        // Most damage inside objects costs the object, not the drawing.
+        EXPECT_LT(refused, variants / 2) << d.name;
     }
 }
 
