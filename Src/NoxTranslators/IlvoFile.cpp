@@ -755,6 +755,20 @@ bool IlvoFile::writeLongAsIndices(int n, const std::uint32_t* v)
     return writeArray(n, v, kIntText, [](char* out, std::uint32_t x) { return putIntText(out, std::int32_t(x)); });
 }
 
+void IlvoFile::forEachTextBlock(const NoxTextBlocks::Run& run)
+{
+    if (run.count == 0)
+        return;
+    if (NoxTextBlocks::threadsFor(run.bound(run.context, 0, run.count), m_textTuning) <= 1) {
+        run.format(run.context, 0, run.count, nullptr);
+        return;
+    }
+    if (!m_textPool)
+        m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
+    const NoxTextBlocks::Sink nowhere{nullptr, [](void*, const char*, std::size_t) { return true; }};
+    m_textPool->formatInOrder(run, m_textTuning.blockBytes, nowhere);
+}
+
 bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
 {
     if (run.count == 0)

@@ -112,6 +112,20 @@ public:
         return writeTextRun(items.run(count));
     }
     bool writeTextRun(const NoxTextBlocks::Run& run);
+    // work(from, to) over items [0, count) cut as a text run of that bound
+    // is, on its threads: for text a writer lays out in memory of its own
+    // before it writes it.
+    template <class Bound, class Work>
+    void forEachTextBlock(std::size_t count, const Bound& bound, const Work& work)
+    {
+        const auto none = [&work](std::size_t from, std::size_t to, char* out) {
+            work(from, to);
+            return out;
+        };
+        const NoxTextBlocks::Callables<Bound, decltype(none)> items{bound, none};
+        forEachTextBlock(items.run(count));
+    }
+    void forEachTextBlock(const NoxTextBlocks::Run& run);
     // Threads and block size of text runs (tests); zeros choose.
     void setTextTuning(const NoxTextBlocks::Tuning& tuning) { m_textTuning = tuning; }
 

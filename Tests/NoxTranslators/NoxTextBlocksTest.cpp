@@ -167,14 +167,20 @@ TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
         vertexToPoint[std::size_t(i)] = (i * 7) % 300;
     for (int i = 0; i < 3 * 250; ++i)
         triangleVertices.push_back((i * 13 + i / 3) % 300);
-    expectSameWithEveryTuning<NoxToSTLTranslator>(
-        "ASCII STL", ".stl", true,
-        [&](NoxToSTLTranslator& w) {
+    auto facets = [&](int numPoints, const float* xyz) {
+        return [=, &vertexToPoint, &triangleVertices](NoxToSTLTranslator& w) {
             w.beginShape(true, "part");
-            EXPECT_TRUE(w.triangles(300, f.data(), 300, vertexToPoint.data(), 250, triangleVertices.data()));
+            EXPECT_TRUE(w.triangles(numPoints, xyz, 300, vertexToPoint.data(), 250, triangleVertices.data()));
             w.endShape();
-        },
-        250 * 100);
+        };
+    };
+    expectSameWithEveryTuning<NoxToSTLTranslator>("ASCII STL", ".stl", true, facets(300, f.data()), 250 * 100);
+    // Points that facets share get their text once, unless they are more
+    // than the corners: the same facets either way.
+    std::vector<float> padded = f;
+    padded.resize(3 * 2000, 1.5f);
+    EXPECT_EQ(writtenWith<NoxToSTLTranslator>(kTunings[0], ".stl", true, facets(300, f.data())),
+              writtenWith<NoxToSTLTranslator>(kTunings[0], ".stl", true, facets(2000, padded.data())));
 }
 
 TEST(TextRuns, AFullDiskStopsARunOnSeveralThreads)
