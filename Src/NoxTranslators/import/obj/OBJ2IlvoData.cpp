@@ -18,31 +18,32 @@ bool isDefaultName(const char* name)
 
 // Room for n more in a face set's list, which the scene takes over whole: by
 // doubling into blocks given huge pages, before the old content is copied
-// in. With a warmer, the part of the new block that later runs fill is
-// mapped in on its thread and the old block is freed there.
+// in; true when the block is new. With a warmer, the old block is freed on
+// its thread.
 template <class T>
-void reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
+bool reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
 {
     if (v.size() + n <= v.capacity())
-        return;
+        return false;
     std::vector<T> bigger;
     bigger.reserve(std::max(v.size() + n, 2 * v.capacity()));
     pyxAdviseHugePages(bigger.data(), bigger.capacity() * sizeof(T));
-    constexpr std::size_t kWarmed = std::size_t(64) << 10;
-    const std::size_t later = bigger.capacity() - v.size() - n;
-    if (warmer && later * sizeof(T) >= kWarmed)
-        warmer->warm(bigger.data() + v.size() + n, later * sizeof(T));
     bigger.insert(bigger.end(), v.begin(), v.end());
     v.swap(bigger);
-    if (warmer && bigger.capacity() * sizeof(T) >= kWarmed)
+    // Small blocks are freed here, where the allocator reuses them.
+    if (warmer && bigger.capacity() * sizeof(T) >= ObjPageWarmer::kAhead)
         warmer->release(std::move(bigger));
+    return true;
 }
 
 template <class T>
 void append(std::vector<T>& v, const T* p, std::size_t n, ObjPageWarmer* warmer)
 {
-    reserveMore(v, n, warmer);
+    const std::size_t before = v.size();
+    const bool fresh = reserveMore(v, n, warmer);
     v.insert(v.end(), p, p + n);
+    if (warmer)
+        warmer->warmAhead(v.data(), v.capacity() * sizeof(T), before * sizeof(T), v.size() * sizeof(T), fresh);
 }
 
 } // namespace
@@ -315,9 +316,13 @@ void OBJ2IlvoData::addFaces(std::size_t faces, const std::uint32_t* starts, std:
     auto* fs = static_cast<TmpFaceSet*>(m_currentObject);
     fs->empty = false;
     const std::size_t base = fs->vertexIndices.size();
-    reserveMore(fs->faceStarts, faces, m_warmer);
+    const std::size_t done = fs->faceStarts.size();
+    const bool fresh = reserveMore(fs->faceStarts, faces, m_warmer);
     for (std::size_t k = 0; k < faces; ++k)
         fs->faceStarts.push_back(int(base + (starts[k] - first)));
+    if (m_warmer)
+        m_warmer->warmAhead(fs->faceStarts.data(), fs->faceStarts.capacity() * sizeof(int), done * sizeof(int),
+                            fs->faceStarts.size() * sizeof(int), fresh);
     append(fs->vertexIndices, v, corners, m_warmer);
     fs->textureIndices.resize(base, -1);
     append(fs->textureIndices, vt, corners, m_warmer);

@@ -8,8 +8,9 @@
 
 ObjChunkFeed::ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std::size_t chunkBytes, int threads)
     : m_reader(reader), m_parser(parser), m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
-      // Two blocks ahead keep the workers busy while the caller replays.
-      m_readAhead(threads > 1 ? 2 : 0)
+      // A block ahead, read on a thread of its own, keeps the workers busy
+      // while the caller replays; more only held more memory.
+      m_readAhead(threads > 1 ? 1 : 0)
 {
     // A system that will not start a thread gets the work done by fewer.
     try {

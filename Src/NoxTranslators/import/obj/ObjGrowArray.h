@@ -29,13 +29,12 @@ public:
     T* data() { return m_data; }
     const T* data() const { return m_data; }
 
-    // Room for n more, by doubling. A block large enough gets huge pages,
-    // and with a warmer the part that later items fill is mapped in on the
-    // warmer's thread.
-    void reserveMore(std::size_t n, ObjPageWarmer* warmer = nullptr)
+    // Room for n more, by doubling; true when the block moved or grew. A
+    // block large enough gets huge pages.
+    bool reserveMore(std::size_t n)
     {
         if (m_size + n <= m_capacity)
-            return;
+            return false;
         const std::size_t capacity = std::max({m_size + n, 2 * m_capacity, std::size_t(16)});
         void* grown = std::realloc(m_data, capacity * sizeof(T));
         if (!grown)
@@ -43,10 +42,7 @@ public:
         m_data = static_cast<T*>(grown);
         m_capacity = capacity;
         pyxAdviseHugePages(m_data, capacity * sizeof(T));
-        constexpr std::size_t kWarmed = std::size_t(64) << 10;
-        const std::size_t later = capacity - m_size - n;
-        if (warmer && later * sizeof(T) >= kWarmed)
-            warmer->warm(m_data + m_size + n, later * sizeof(T));
+        return true;
     }
     void push_back(const T& v)
     {
@@ -57,9 +53,12 @@ public:
     {
         if (n == 0)
             return;
-        reserveMore(n, warmer);
+        const std::size_t before = m_size;
+        const bool fresh = reserveMore(n);
         std::memcpy(m_data + m_size, p, n * sizeof(T));
         m_size += n;
+        if (warmer)
+            warmer->warmAhead(m_data, m_capacity * sizeof(T), before * sizeof(T), m_size * sizeof(T), fresh);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ObjPageWarmer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -39,6 +40,16 @@ void ObjPageWarmer::warm(void* p, std::size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+void ObjPageWarmer::warmAhead(void* p, std::size_t capacity, std::size_t before, std::size_t after, bool fresh)
+{
+    // A new block starts at what was written; an old one was warmed up to
+    // kAhead past the last write.
+    const std::size_t from = fresh ? after : std::max(before + kAhead, after);
+    const std::size_t to = std::min(after + kAhead, capacity);
+    if (to > from)
+        warm(static_cast<char*>(p) + from, to - from);
 }
 
 void ObjPageWarmer::post(std::function<void()> task)
