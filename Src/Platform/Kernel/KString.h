@@ -19,6 +19,38 @@ public:
     static KString fromUtf8(std::string_view s);
 
     std::string toUtf8() const;
+    // UTF-8 of one code point into out (room for 4 bytes), answering the bytes
+    // written; a surrogate or a value past U+10FFFF becomes U+FFFD.
+    static std::size_t encodeUtf8(char32_t c, char* out)
+    {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out[0] = char(c);
+            return 1;
+        }
+        if (c < 0x800) {
+            out[0] = char(0xC0 | (c >> 6));
+            out[1] = char(0x80 | (c & 0x3F));
+            return 2;
+        }
+        if (c < 0x10000) {
+            out[0] = char(0xE0 | (c >> 12));
+            out[1] = char(0x80 | ((c >> 6) & 0x3F));
+            out[2] = char(0x80 | (c & 0x3F));
+            return 3;
+        }
+        out[0] = char(0xF0 | (c >> 18));
+        out[1] = char(0x80 | ((c >> 12) & 0x3F));
+        out[2] = char(0x80 | ((c >> 6) & 0x3F));
+        out[3] = char(0x80 | (c & 0x3F));
+        return 4;
+    }
+    static void appendUtf8(std::string& out, char32_t c)
+    {
+        char b[4];
+        out.append(b, encodeUtf8(c, b));
+    }
     // 7-bit form for 8-bit callbacks: units above 127 become '?'.
     std::string toAsciiPatch() const;
 

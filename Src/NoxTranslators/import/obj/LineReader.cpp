@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include "KString.h"
 #include "PyxArray.h"
 
 #include <algorithm>
@@ -12,38 +13,6 @@ LineReader::LineReader(std::FILE* file, std::size_t blockSize, std::size_t maxLi
     pyxReserve(m_buf, std::max<std::size_t>(m_block, 4) + 1 + kPadding);
     m_buf.resize(std::max<std::size_t>(m_block, 4) + 1 + kPadding);
 }
-
-namespace {
-
-// UTF-8 of one code point; a lone surrogate or a value past U+10FFFF becomes
-// U+FFFD.
-std::size_t putUtf8(char32_t c, char* out)
-{
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
-
-} // namespace
 
 std::size_t LineReader::readText(char* dst, std::size_t room)
 {
@@ -104,7 +73,7 @@ std::size_t LineReader::readText(char* dst, std::size_t room)
             m_rawLen += got;
             if (m_rawLen < 2) {
                 if (m_highSurrogate) {
-                    out += putUtf8(0xFFFD, dst + out);
+                    out += KString::encodeUtf8(0xFFFD, dst + out);
                     m_highSurrogate = 0;
                 }
                 break;
@@ -117,10 +86,10 @@ std::size_t LineReader::readText(char* dst, std::size_t room)
             const char32_t high = m_highSurrogate;
             m_highSurrogate = 0;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                out += putUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), dst + out);
+                out += KString::encodeUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), dst + out);
                 continue;
             }
-            out += putUtf8(0xFFFD, dst + out);
+            out += KString::encodeUtf8(0xFFFD, dst + out);
             if (out + 4 > room) {
                 m_rawPos -= 2; // the unit is read again with room for it
                 break;
@@ -129,7 +98,7 @@ std::size_t LineReader::readText(char* dst, std::size_t room)
         if (unit >= 0xD800 && unit <= 0xDBFF)
             m_highSurrogate = unit;
         else
-            out += putUtf8(unit, dst + out);
+            out += KString::encodeUtf8(unit, dst + out);
     }
     return out;
 }

@@ -91,6 +91,8 @@ bool NoxFromKv6Translator::beginShape(bool visible, const char* name)
 {
     if (visible)
         markVisibleChild();
+    // A record without geometry of its own has no points to carry values.
+    m_lastPrimitivePoints = 0;
     m_builder.beginShape(visible, name);
     return true;
 }

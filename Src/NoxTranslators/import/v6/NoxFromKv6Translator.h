@@ -130,8 +130,10 @@ private:
     std::vector<std::size_t> m_brackets;
     std::vector<OpenGroup> m_groups;
     int m_materialCounter = 0;
-    // Points of the last polyline or face set: the vertex values of a
-    // smoothing are one per point of its control primitive.
+    // Points of the geometry of the last plain record (0 when it had none,
+    // or when the last record became a history shape): the vertex values
+    // of a smoothing are one per vertex of its control primitive, and the
+    // reader sizes them by that record's vertex count.
     int m_lastPrimitivePoints = 0;
     // Of the history record being read: its name and visibility.
     std::string m_historyName;

@@ -79,6 +79,9 @@ bool NoxFromKv6Translator::placeHistoryShape(NoxDynamicShape* shape)
 {
     AutoRefUnref<NoxDynamicShape> hold(shape);
     popControlPrimitives();
+    // The record's vertex values count its own vertices, not the points of
+    // the inputs reported before it: as a control it carries none here.
+    m_lastPrimitivePoints = 0;
     if (NoxGroup* outer = controlGroup()) {
         shape->setName(KString::from8Bit(m_historyName), false);
         outer->addChild(shape, MatAff4f());

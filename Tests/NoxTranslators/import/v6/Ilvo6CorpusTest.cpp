@@ -46,6 +46,22 @@ TEST(Ilvo6Corpus, SeedsAreTheFixtures)
                                                                 }))));
         noxtest::writeFileBytes(corpusDir() / ("seed-history-" + std::to_string(version)), w.finish());
     }
+    // A smoothing whose control is a history record of its own, with
+    // vertex values: the control's inputs have more points than it has.
+    {
+        Ilvo6FixtureWriter w;
+        const v6fix::Element a = v6fix::geomElement(v6fix::polyline("A", {0, 0, 0, 1, 0, 0}));
+        const v6fix::Element b = v6fix::geomElement(v6fix::polyline("B", {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}));
+        V6Geom inner = v6fix::historyRecord("I", v6fix::history({a, b}, 0x400000, [](V6Bytes& f) {
+                                                f.i32(0).pt(0, 0, 1).i32(0);
+                                            }));
+        inner.stamps = {V6Stamp{"subc", "blvr", v6Doubles({1, 2}), 0}};
+        writeTopShape(w, v6fix::geomElement(v6fix::historyRecord(
+                             "S", v6fix::history({v6fix::geomElement(inner)}, 0x40000, [](V6Bytes& f) {
+                                 f.i32(0x100).i32(2).f32(0).f32(0);
+                             }))));
+        noxtest::writeFileBytes(corpusDir() / "seed-nested-smoothing", w.finish());
+    }
 }
 
 TEST(Ilvo6Corpus, EveryInputBuildsASoundScene)

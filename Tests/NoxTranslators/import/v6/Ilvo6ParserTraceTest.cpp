@@ -378,6 +378,17 @@ TEST(Ilvo6ParserTrace, SubdivisionValuesAreLittleEndianAndPaddedWithZeros)
                      "[0.5, 0.25, 0, 0], [1, 2, 0, 0])\n"),
               std::string::npos)
         << t;
+
+    // Edges naming a vertex the primitive lacks reach no callback; their
+    // count still sizes the record's arrays.
+    mesh.edges = {0, 1, 1, 4};
+    mesh.stamps.clear();
+    g = v6fix::historyRecord("H", v6fix::history({v6fix::geomElement(mesh)}, 0x40000,
+                                                 [](V6Bytes& f) { f.i32(0x01).i32(1).f32(0).f32(0); }));
+    const std::string bad = parse(oneShape(g), 4).trace;
+    EXPECT_NE(bad.find("smoothing(true, 1, null, 2, 1, 0, null, null, null, null, 0, 0, null, null)\n"),
+              std::string::npos)
+        << bad;
 }
 
 TEST(Ilvo6ParserTrace, DamagedRecordsAreCheckedBeforeAnyCallback)
@@ -508,6 +519,23 @@ TEST(Ilvo6ParserTrace, ProgressEveryTenOpsAndCancelClosesTheBrackets)
     // 22 ops: a report before the 11th and before the 21st.
     EXPECT_EQ(g_updates, 2);
 
+    // The count starts again with each file: two reads of 6 ops by one
+    // parser report nothing.
+    Ilvo6FixtureWriter two;
+    for (int i = 0; i < 2; ++i)
+        two.beginTop("VIEW").pt(0, 0, 0).pt(0, 0, 0).endTop();
+    const std::string six = two.finish();
+    {
+        g_updates = 0;
+        g_cancelAt = -1;
+        RecordingV6Format rec;
+        Ilvo6Parser parser(rec);
+        parser.initProgressBarCB(noInit, countUpdate, nullptr);
+        EXPECT_TRUE(parser.parseBuffer(six.data(), six.size()));
+        EXPECT_TRUE(parser.parseBuffer(six.data(), six.size()));
+        EXPECT_EQ(g_updates, 0);
+    }
+
     // A cancel inside a group still closes it, and one inside control
     // primitives closes them without reporting the record.
     Ilvo6FixtureWriter g;
@@ -541,6 +569,17 @@ TEST(Ilvo6ParserTrace, ParseFileAppendsTheExtensionAndKeepsTheDirectory)
     EXPECT_NE(rec.trace().find("textureImage(\"Painted\", \"tile.png\", \"" + dir.string() + "/tile.png\")"),
               std::string::npos);
     EXPECT_FALSE(parser.isOpen());
+
+    // A directory longer than any fixed buffer is kept whole.
+    fs::path deep = dir;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(200, char('a' + i));
+    fs::create_directories(deep);
+    noxtest::writeFileBytes(deep / "scene.nox", v6fix::everyKindFile(false));
+    Ilvo6Parser deepParser(rec);
+    EXPECT_TRUE(deepParser.parseFile((deep / "scene.nox").c_str()));
+    EXPECT_EQ(deepParser.getDirectory(), deep.string() + "/");
+    EXPECT_NE(rec.trace().find("\"" + deep.string() + "/tile.png\")"), std::string::npos);
 
     Ilvo6Parser missing(rec);
     EXPECT_FALSE(missing.parseFile((dir / "none").c_str()));

@@ -314,6 +314,18 @@ TEST(NoxFromKv6Translator, HistoryShapes)
 {
     V6Geom mesh = v6fix::square("M");
     const v6fix::Element meshElement = v6fix::geomElement(mesh);
+    std::vector<float> longLine;
+    for (int i = 0; i < 200; ++i)
+        longLine.insert(longLine.end(), {float(i), 0, 0});
+    V6Geom nested = v6fix::historyRecord("Inner", v6fix::history({kB, v6fix::geomElement(v6fix::polyline("Long", longLine))},
+                                                                 L::kExtrude, [](V6Bytes& f) { f.i32(0).pt(0, 0, 1).i32(0); }));
+    nested.stamps = {V6Stamp{"subc", "blvr", v6Doubles({7, 8}), 0}};
+    const v6fix::Element nestedWithValues = v6fix::geomElement(nested);
+    // The diagonal 0-2 is no edge of the square face; 0-3 is its fourth
+    // edge, past the two the record lists.
+    V6Geom diagonal = v6fix::square("D");
+    diagonal.edges = {0, 2, 0, 3};
+    const v6fix::Element diagonalElement = v6fix::geomElement(diagonal);
     struct Case {
         const char* what;
         v6fix::Element record;
@@ -328,12 +340,33 @@ TEST(NoxFromKv6Translator, HistoryShapes)
              f.i32(0x02).i32(3).f32(0).f32(0);
          }, true),
          "shape NoxCatmullClarkShape \"S\" range=3 betas=[0 0 0 0]\n  shape faceset \"M\" points=4 faces=1\n"},
+        {"Doo-Sabin", historyOf("S", {meshElement}, L::kSmoothing, [](V6Bytes& f) { f.i32(0x01).i32(1).f32(0).f32(0); }, true),
+         "shape NoxDooSabinShape \"S\" range=1 betas=[0 0 0 0]\n  shape faceset \"M\" points=4 faces=1\n"},
+        {"Loop", historyOf("S", {meshElement}, L::kSmoothing, [](V6Bytes& f) { f.i32(0x08).i32(2).f32(0).f32(0); }, true),
+         "shape NoxLoopShape \"S\" range=2 betas=[0 0 0 0]\n  shape faceset \"M\" points=4 faces=1\n"},
+        {"butterfly", historyOf("S", {meshElement}, L::kSmoothing, [](V6Bytes& f) { f.i32(0x10).i32(2).f32(0).f32(0); }, true),
+         "shape NoxButterflyShape \"S\" range=2 betas=[0 0 0 0]\n  shape faceset \"M\" points=4 faces=1\n"},
+        // Bit 0x01 is Doo-Sabin's on a surface only.
+        {"cubic curve", historyOf("S", {kA}, L::kSmoothing, [](V6Bytes& f) { f.i32(0x201).i32(3).f32(0).f32(0); }),
+         "shape NoxCubicCurveShape \"S\" range=3 alphas=[0 0]\n  shape polylines \"A\" points=2 polylines=1\n"},
         {"crease bit first", historyOf("S", {meshElement}, L::kSmoothing, [](V6Bytes& f) {
              f.i32(0x21).i32(1).f32(0).raw(std::string(12, '\0')).raw(std::string(16 * 12 + 16 + 16 * 12, '\0'));
          }, true),
          "shape NoxVeskSurfaceShape \"S\" range=2 edgeFlags=0000\n  shape faceset \"M\" points=4 faces=1\n"},
+        {"edges the control lacks or past the record's drop their creases", historyOf("S", {diagonalElement}, L::kSmoothing, [](V6Bytes& f) {
+             f.i32(0x20).i32(1).f32(0).raw(std::string("\x01\x00\x00\x01\x00\x00", 6));
+             f.raw(std::string(8 * 12 + 8 + 8 * 12, '\0'));
+         }, true),
+         "shape NoxVeskSurfaceShape \"S\" range=2 edgeFlags=00\n  shape faceset \"D\" points=4 faces=1\n"},
         {"Chaikin curve", historyOf("S", {kA}, L::kSmoothing, [](V6Bytes& f) { f.i32(0x100).i32(2).f32(0).f32(0); }),
          "shape NoxChaikinShape \"S\" range=2 alphas=[0 0]\n  shape polylines \"A\" points=2 polylines=1\n"},
+        // The vertex values are those of the inner record (two), not one
+        // per point of the inner history's last input.
+        {"smoothing over a nested history", historyOf("S", {nestedWithValues}, L::kSmoothing, [](V6Bytes& f) {
+             f.i32(0x100).i32(2).f32(0).f32(0);
+         }),
+         "shape NoxChaikinShape \"S\" range=2\n  shape NoxSweepShape \"Inner\"\n"
+         "    shape polylines \"B\" points=2 polylines=1\n    shape polylines \"Long\" points=200 polylines=1\n"},
         {"Vesk curve with its vertex values",
          historyOf("S", {v6fix::geomElement([] {
                        V6Geom g = v6fix::polyline("V", {0, 0, 0, 1, 0, 0, 2, 0, 0});
