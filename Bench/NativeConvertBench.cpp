@@ -10,49 +10,14 @@
 
 #include "GridScene.h"
 #include "NoxSceneGraph.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ProgramRun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The seconds a program takes from its start to its exit, output dropped;
-// negative when it fails.
-double timeProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -93,8 +58,8 @@ int main(int argc, char** argv)
         for (int k = 0; k < 2; ++k) {
             const bool oursNow = (round + k) % 2 == 0;
             std::filesystem::remove(oursNow ? out : copy);
-            const double t = oursNow ? timeProgram({NOX_TOOL_PATH, "convert", "--quiet", in, out})
-                                     : timeProgram({"cp", in, copy});
+            const double t = oursNow ? noxbench::timeProgram({NOX_TOOL_PATH, "convert", "--quiet", in, out})
+                                     : noxbench::timeProgram({"cp", in, copy});
             if (t < 0) {
                 std::fprintf(stderr, "%s failed\n", oursNow ? "nox convert" : "cp");
                 return 1;
@@ -106,7 +71,7 @@ int main(int argc, char** argv)
     std::filesystem::remove(out);
     std::filesystem::remove(copy);
 
-    const double a = median(ours), b = median(cp);
+    const double a = noxbench::median(ours), b = noxbench::median(cp);
     std::printf("%d face sets of %d x %d points, %.1f MB, %d rounds (medians)\n", shapes, n, n, mb, rounds);
     std::printf("%-22s %9s %10s\n", "", "seconds", "MB/s");
     std::printf("%-22s %9.3f %10.0f\n", "nox convert .nox .nox", a, mb / a);

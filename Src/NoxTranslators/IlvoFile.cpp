@@ -133,6 +133,7 @@ void IlvoFile::closeFile()
             m_writeError = true;
     }
     m_file = nullptr;
+    m_textPool.reset();
     m_marks.clear();
     m_nBack = 0;
     m_pos = 0;
@@ -641,12 +642,21 @@ char16_t IlvoFile::readWChar()
 // Arrays --------------------------------------------------------------------
 
 template <class T, class W>
-bool IlvoFile::writeArray(int n, const T* v, W&& one)
+bool IlvoFile::writeArray(int n, const T* v, std::size_t textBytes, const W& text)
 {
     if (m_clearText) {
         bool ok = printText("\n{ ", 3);
-        for (int i = 0; ok && i < n; ++i)
-            ok = one(v[i]);
+        if (ok && n > 0) {
+            if (!v)
+                return writeCheck(false);
+            ok = writeTextRun(
+                std::size_t(n), [textBytes](std::size_t from, std::size_t to) { return (to - from) * textBytes; },
+                [v, &text](std::size_t from, std::size_t to, char* out) {
+                    for (std::size_t i = from; i < to; ++i)
+                        out = text(out, v[i]);
+                    return out;
+                });
+        }
         if (ok)
             ok = printText("} ", 2);
         return ok;
@@ -693,29 +703,102 @@ bool IlvoFile::writeArray(int n, const T* v, W&& one)
     return ok;
 }
 
+namespace {
+
+// Array values in clear text as the scalar writers put them.
+constexpr std::size_t kIntText = NoxNumberText::kMaxLongLong + 2;
+constexpr std::size_t kFloatText = NoxNumberText::kMaxFloat + 1;
+
+char* putIntText(char* out, long long v)
+{
+    out = NoxNumberText::putInt(out, v);
+    *out++ = ' ';
+    return out;
+}
+
+char* putFloatText(char* out, float v)
+{
+    out = NoxNumberText::putFloat(out, v);
+    *out++ = ' ';
+    return out;
+}
+
+} // namespace
+
 bool IlvoFile::writeULongs(int n, const std::uint32_t* v)
 {
-    return writeArray(n, v, [this](std::uint32_t x) { return writeULong(x); });
+    return writeArray(n, v, kIntText, [](char* out, std::uint32_t x) {
+        out = NoxNumberText::putInt(out, x);
+        out[0] = 'l';
+        out[1] = ' ';
+        return out + 2;
+    });
 }
 
 bool IlvoFile::writeFloats(int n, const float* v)
 {
-    return writeArray(n, v, [this](float x) { return writeFloat(x); });
+    return writeArray(n, v, kFloatText, putFloatText);
 }
 
 bool IlvoFile::writeDoubleAsFloats(int n, const double* v)
 {
-    return writeArray(n, v, [this](double x) { return writeDoubleAsFloat(x); });
+    return writeArray(n, v, kFloatText, [](char* out, double x) { return putFloatText(out, float(x)); });
 }
 
 bool IlvoFile::writeIndices(int n, const std::int32_t* v)
 {
-    return writeArray(n, v, [this](std::int32_t x) { return writeInt(x); });
+    return writeArray(n, v, kIntText, [](char* out, std::int32_t x) { return putIntText(out, x); });
 }
 
 bool IlvoFile::writeLongAsIndices(int n, const std::uint32_t* v)
 {
-    return writeArray(n, v, [this](std::uint32_t x) { return writeInt(std::int32_t(x)); });
+    return writeArray(n, v, kIntText, [](char* out, std::uint32_t x) { return putIntText(out, std::int32_t(x)); });
+}
+
+void IlvoFile::forEachTextBlock(const NoxTextBlocks::Run& run)
+{
+    if (run.count == 0)
+        return;
+    if (NoxTextBlocks::threadsFor(run.bound(run.context, 0, run.count), m_textTuning) <= 1) {
+        run.format(run.context, 0, run.count, nullptr);
+        return;
+    }
+    if (!m_textPool)
+        m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
+    const NoxTextBlocks::Sink nowhere{nullptr, [](void*, const char*, std::size_t) { return true; }};
+    m_textPool->formatInOrder(run, m_textTuning.blockBytes, nowhere);
+}
+
+bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
+{
+    if (run.count == 0)
+        return true;
+    if (!m_file || m_hasError)
+        return writeCheck(false);
+    const std::size_t total = run.bound(run.context, 0, run.count);
+    const int threads = NoxTextBlocks::threadsFor(total, m_textTuning);
+    if (threads <= 1) {
+        // In pieces that fit the text stage, one room check each.
+        const std::size_t mean = std::max<std::size_t>(1, total / run.count);
+        const std::size_t piece = m_textTuning.blockBytes ? m_textTuning.blockBytes : kTextRoom;
+        const std::size_t perPiece = std::max<std::size_t>(1, piece / mean);
+        bool ok = true;
+        for (std::size_t from = 0; ok && from < run.count; from += perPiece) {
+            const std::size_t to = std::min(run.count, from + perPiece);
+            char* const out = textRoom(run.bound(run.context, from, to));
+            ok = commitText(run.format(run.context, from, to, out));
+        }
+        return ok;
+    }
+    // The blocks are large: past the stream, which would copy each.
+    if (!flushText() || std::fflush(m_file) != 0)
+        return writeCheck(false);
+    const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
+                                       return static_cast<IlvoFile*>(self)->writeDirect(text, size);
+                                   }};
+    if (!m_textPool)
+        m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
+    return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
 }
 
 // Reads n 4-byte values (binary) or n tokens (clear text) into out, as Kind:

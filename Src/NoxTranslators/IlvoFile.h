@@ -14,11 +14,13 @@
 #include "NoxExport.h"
 
 #include "KString.h"
+#include "NoxTextBlocks.h"
 #include "ProgressBar.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,34 @@ public:
         m_textFlushFailed = false;
         return ok;
     }
+
+    // The text of a run of independent items, as NoxTextBlocks::Run
+    // describes it: bound(from, to) bytes at most for items [from, to),
+    // format(from, to, out) writing them. A long run is formatted on several
+    // threads, which then call both at once; the bytes are the same.
+    template <class Bound, class Format>
+    bool writeTextRun(std::size_t count, const Bound& bound, const Format& format)
+    {
+        const NoxTextBlocks::Callables<Bound, Format> items{bound, format};
+        return writeTextRun(items.run(count));
+    }
+    bool writeTextRun(const NoxTextBlocks::Run& run);
+    // work(from, to) over items [0, count) cut as a text run of that bound
+    // is, on its threads: for text a writer lays out in memory of its own
+    // before it writes it.
+    template <class Bound, class Work>
+    void forEachTextBlock(std::size_t count, const Bound& bound, const Work& work)
+    {
+        const auto none = [&work](std::size_t from, std::size_t to, char* out) {
+            work(from, to);
+            return out;
+        };
+        const NoxTextBlocks::Callables<Bound, decltype(none)> items{bound, none};
+        forEachTextBlock(items.run(count));
+    }
+    void forEachTextBlock(const NoxTextBlocks::Run& run);
+    // Threads and block size of text runs (tests); zeros choose.
+    void setTextTuning(const NoxTextBlocks::Tuning& tuning) { m_textTuning = tuning; }
 
     static void reverseByteOrder(void* p, unsigned count, unsigned size);
     static void reverseBytes(void* p, int count, int size);
@@ -246,8 +276,10 @@ private:
     void makeTextRoom(std::size_t n);
     bool writeTextInt(long long v, const char* suffix);
     bool writeTextFloat(float v);
+    // In clear text each value is put by text(out, value), which answers
+    // the end; textBytes bounds what it writes.
     template <class T, class W>
-    bool writeArray(int n, const T* v, W&& one);
+    bool writeArray(int n, const T* v, std::size_t textBytes, const W& text);
     template <class W>
     bool readArrayInto(int n, W* out, int kind);
     template <class W>
@@ -264,6 +296,9 @@ private:
     std::vector<char> m_text;
     std::size_t m_textUsed = 0;
     bool m_textFlushFailed = false;
+    NoxTextBlocks::Tuning m_textTuning;
+    // Helpers of long text runs, kept while the file is open.
+    std::unique_ptr<NoxTextBlocks::Pool> m_textPool;
 };
 
 // Keeps a record open for its scope and patches its size on every exit path.

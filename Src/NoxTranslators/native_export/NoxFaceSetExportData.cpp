@@ -153,6 +153,13 @@ bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, 
     } else {
         loopsByFace = data.getFaceLoops();
         loopStarts = data.getLoopStarts();
+        // Faces of one loop each have no holes: cutting them would copy
+        // every corner array to give it back as it was.
+        bool oneLoopEach = loopsByFace.size() == loopStarts.size();
+        for (std::size_t f = 0; oneLoopEach && f < loopsByFace.size(); ++f)
+            oneLoopEach = loopsByFace[f] == int(f);
+        if (oneLoopEach)
+            loopsByFace.clear();
         // A face set without loops has no faces: one empty start list.
         if (loopStarts.empty())
             loopStarts.add(0);

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Room for a face line without its corners ("f " and the line end), and for
+// one corner: three indices, two slashes and a blank.
+constexpr std::size_t kFaceLine = 3;
+constexpr std::size_t kCornerText = 3 * (NoxNumberText::kMaxLongLong + 1) + 1;
+
 std::string floatText(float v)
 {
     char buf[40];
@@ -138,12 +143,11 @@ std::string NoxToObjTranslator::materialLineName(const std::string& s)
     return c;
 }
 
-bool NoxToObjTranslator::putCorner(long long point, long long uv, long long normal)
+char* NoxToObjTranslator::putCorner(char* p, long long point, long long uv, long long normal)
 {
     // Each index is "%d"; a missing one leaves its slash when a later one
     // follows (v//vn).
-    using NoxNumberText::kMaxLongLong;
-    char* p = NoxNumberText::putInt(textRoom(3 * (kMaxLongLong + 1) + 1), point);
+    p = NoxNumberText::putInt(p, point);
     if (uv >= 0 || normal >= 0)
         *p++ = '/';
     if (uv >= 0)
@@ -153,7 +157,7 @@ bool NoxToObjTranslator::putCorner(long long point, long long uv, long long norm
         p = NoxNumberText::putInt(p, normal);
     }
     *p++ = ' ';
-    return commitText(p);
+    return p;
 }
 
 void NoxToObjTranslator::putMtl(const std::string& s)
@@ -178,19 +182,23 @@ void NoxToObjTranslator::writeNumberLines(const char (&key)[N], int n, const flo
 {
     using namespace NoxNumberText;
     constexpr std::size_t kLine = N + 4 * (kMaxFloat + 1) + 1;
-    for (int i = 0; i < n; ++i) {
-        char* p = putLiteral(textRoom(kLine), key);
-        for (int k = 0; k < dims; ++k) {
-            p = putFloat(p, v[std::size_t(dims) * std::size_t(i) + std::size_t(k)]);
-            *p++ = ' ';
-        }
-        if (weights) {
-            p = putFloat(p, weights[i]);
-            *p++ = ' ';
-        }
-        *p++ = '\n';
-        commitText(p);
-    }
+    writeTextRun(
+        std::size_t(std::max(n, 0)), [](std::size_t from, std::size_t to) { return (to - from) * kLine; },
+        [&key, v, dims, weights](std::size_t from, std::size_t to, char* p) {
+            for (std::size_t i = from; i < to; ++i) {
+                p = putLiteral(p, key);
+                for (int k = 0; k < dims; ++k) {
+                    p = putFloat(p, v[std::size_t(dims) * i + std::size_t(k)]);
+                    *p++ = ' ';
+                }
+                if (weights) {
+                    p = putFloat(p, weights[i]);
+                    *p++ = ' ';
+                }
+                *p++ = '\n';
+            }
+            return p;
+        });
 }
 
 void NoxToObjTranslator::writePoints(int n, const float* xyz, const float* weights)
@@ -412,17 +420,26 @@ bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoo
 
     writePoints(numPoints, xyz, nullptr);
     writeNorms(nn, n);
-    // No loops by face: every loop is a face.
+    // No loops by face: every loop is a face. A face's line has the corners
+    // of all its loops; the offsets ascend, so a run of faces has those
+    // between its first loop's start and its last loop's end.
     const int faces = numFaceLoops > 0 ? numFaceLoops - 1 : std::max(numLoops - 1, 0);
-    for (int f = 0; f < faces; ++f) {
-        const int first = numFaceLoops > 0 ? faceLoops[f] : f;
-        const int last = numFaceLoops > 0 ? faceLoops[f + 1] : f + 1;
-        const int from = loops[first], to = loops[last];
-        put("f ");
-        for (int k = from; k < to; ++k)
-            putCorner((long long)m_vertexBase + indices[k], -1, n ? (long long)m_normalBase + indices[k] : -1);
-        put("\n");
-    }
+    auto firstCorner = [=](std::size_t f) { return loops[numFaceLoops > 0 ? faceLoops[f] : int(f)]; };
+    const long long pointBase = m_vertexBase, normalBase = n ? m_normalBase : -1;
+    writeTextRun(
+        std::size_t(faces),
+        [=](std::size_t from, std::size_t to) {
+            return (to - from) * kFaceLine + std::size_t(firstCorner(to) - firstCorner(from)) * kCornerText;
+        },
+        [=](std::size_t from, std::size_t to, char* p) {
+            for (std::size_t f = from; f < to; ++f) {
+                p = NoxNumberText::putLiteral(p, "f ");
+                for (int k = firstCorner(f), end = firstCorner(f + 1); k < end; ++k)
+                    p = putCorner(p, pointBase + indices[k], -1, normalBase < 0 ? -1 : normalBase + indices[k]);
+                *p++ = '\n';
+            }
+            return p;
+        });
     m_normalBase += nn;
     m_vertexBase += numPoints;
     return true;
@@ -459,24 +476,42 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
     if (!normals.empty())
         writeNorms(int(normals.size()), &normals[0].x);
 
+    // The faces in runs of one material, a switch between two.
+    const long long pointBase = m_vertexBase, uvBase = m_textureBase, normalBase = m_normalBase;
+    auto writeFaces = [&](std::size_t first, std::size_t end) {
+        writeTextRun(
+            end - first,
+            [&](std::size_t from, std::size_t to) {
+                return (to - from) * kFaceLine +
+                       std::size_t(loopStarts[first + to] - loopStarts[first + from]) * kCornerText;
+            },
+            [&](std::size_t from, std::size_t to, char* p) {
+                for (std::size_t f = first + from; f < first + to; ++f) {
+                    p = NoxNumberText::putLiteral(p, "f ");
+                    for (int k = loopStarts[f]; k < loopStarts[f + 1]; ++k) {
+                        const std::size_t c = std::size_t(k);
+                        p = putCorner(p, pointBase + pointIndices[c], haveUV ? uvBase + uvIndices[c] : -1,
+                                      haveN ? normalBase + normalIndices[c] : -1);
+                    }
+                    *p++ = '\n';
+                }
+                return p;
+            });
+    };
     int previous = -1;
+    std::size_t runStart = 0;
     for (std::size_t f = 0; f < faces; ++f) {
         int m = useDomains ? domainByFace[f] : -1;
         if (m != -1)
             m = materialIds[std::size_t(m)];
         if (m != previous) {
+            writeFaces(runStart, f);
+            runStart = f;
             materialId(m);
             previous = m;
         }
-        put("f ");
-        for (int k = loopStarts[f]; k < loopStarts[f + 1]; ++k) {
-            const std::size_t c = std::size_t(k);
-            putCorner((long long)pointIndices[c] + m_vertexBase,
-                      haveUV ? (long long)uvIndices[c] + m_textureBase : -1,
-                      haveN ? (long long)normalIndices[c] + m_normalBase : -1);
-        }
-        put("\n");
     }
+    writeFaces(runStart, faces);
     m_vertexBase += int(points.size());
     m_textureBase += int(uvs.size());
     m_normalBase += int(normals.size());

@@ -131,9 +131,9 @@ private:
 
     bool put(const char* s) { return writeWholeString(s); }
     bool put(const std::string& s) { return writeWholeString(s); }
-    // A face corner and its blank: the point's index, then the UV's and the
-    // normal's, each left out when negative.
-    bool putCorner(long long point, long long uv, long long normal);
+    // A face corner and its blank at p: the point's index, then the UV's and
+    // the normal's, each left out when negative; the end of the text.
+    static char* putCorner(char* p, long long point, long long uv, long long normal);
     void putMtl(const std::string& s);
     void putMtlColour(const char* key, const float* rgb);
 

@@ -6,6 +6,7 @@
 #include "Vector3f.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -105,36 +106,78 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
         writeWholeString("\n");
     }
     m_triangleCount += std::uint32_t(numTriangles);
-    for (int t = 0; t < numTriangles; ++t) {
-        Vector3f p[3];
+    // A triangle's corners and its unit normal.
+    auto facet = [=](std::size_t t, Vector3f (&p)[3]) {
         for (int k = 0; k < 3; ++k)
-            p[k] = Vector3f(xyz + std::size_t(vertexToPoint[triangleVertices[3 * std::size_t(t) + k]]) * 3);
+            p[k] = Vector3f(xyz + std::size_t(vertexToPoint[triangleVertices[3 * t + std::size_t(k)]]) * 3);
         Vector3f n = (p[0] - p[2]).cross(p[1] - p[2]);
         const float len = n.length();
         if (len != 0)
             n = n * (1.0f / len);
-        if (text) {
-            // One facet laid out in place, every number followed by a blank.
-            using namespace NoxNumberText;
-            constexpr std::size_t kFacet = 64 + 12 * (kMaxFloat + 1);
-            char* out = putLiteral(textRoom(kFacet), "facet normal ");
-            auto putPoint = [&out](const Vector3f& v) {
-                for (int c = 0; c < 3; ++c) {
-                    out = putFloat(out, v[c]);
-                    *out++ = ' ';
+        return n;
+    };
+    if (text) {
+        // Facets laid out in place, every number followed by a blank.
+        using namespace NoxNumberText;
+        constexpr std::size_t kPointText = 3 * (kMaxFloat + 1);
+        constexpr std::size_t kFacet = 64 + 4 * kPointText;
+        auto putPoint = [](char* out, const float* v) {
+            for (int c = 0; c < 3; ++c) {
+                out = putFloat(out, v[c]);
+                *out++ = ' ';
+            }
+            return out;
+        };
+        // A point shared by facets gets its text once, when corners are
+        // at least twice the points: each point's text in a slot of its own
+        // (a number takes 15 bytes at most), copied whole into its facets.
+        constexpr std::size_t kSlot = 3 * 16;
+        constexpr std::size_t kMaxSlots = std::size_t(1) << 21;
+        const std::size_t points = std::size_t(numPoints);
+        const bool shared = 3 * std::size_t(numTriangles) >= 2 * points && points <= kMaxSlots;
+        std::unique_ptr<char[]> slots(shared ? new char[points * kSlot] : nullptr);
+        std::unique_ptr<unsigned char[]> lengths(shared ? new unsigned char[points] : nullptr);
+        if (shared)
+            forEachTextBlock(
+                points, [](std::size_t from, std::size_t to) { return (to - from) * kPointText; },
+                [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        char text[kSlot + kMaxFloat];
+                        lengths[i] = static_cast<unsigned char>(putPoint(text, xyz + 3 * i) - text);
+                        std::memcpy(slots.get() + i * kSlot, text, kSlot);
+                    }
+                });
+        auto putCorner = [&](char* out, std::size_t t, int k) {
+            const std::size_t point = std::size_t(vertexToPoint[triangleVertices[3 * t + std::size_t(k)]]);
+            if (!shared)
+                return putPoint(out, xyz + 3 * point);
+            std::memcpy(out, slots.get() + point * kSlot, kSlot);
+            return out + lengths[point];
+        };
+        writeTextRun(
+            std::size_t(numTriangles), [](std::size_t from, std::size_t to) { return (to - from) * kFacet; },
+            [&](std::size_t from, std::size_t to, char* out) {
+                for (std::size_t t = from; t < to; ++t) {
+                    Vector3f p[3];
+                    const Vector3f n = facet(t, p);
+                    out = putLiteral(out, "facet normal ");
+                    const float normal[3] = {n.x, n.y, n.z};
+                    out = putPoint(out, normal);
+                    out = putLiteral(out, "\nouter loop\nvertex ");
+                    out = putCorner(out, t, 0);
+                    out = putLiteral(out, "\nvertex ");
+                    out = putCorner(out, t, 1);
+                    out = putLiteral(out, "\nvertex ");
+                    out = putCorner(out, t, 2);
+                    out = putLiteral(out, "\nendloop\nendfacet\n");
                 }
-            };
-            putPoint(n);
-            out = putLiteral(out, "\nouter loop\nvertex ");
-            putPoint(p[0]);
-            out = putLiteral(out, "\nvertex ");
-            putPoint(p[1]);
-            out = putLiteral(out, "\nvertex ");
-            putPoint(p[2]);
-            out = putLiteral(out, "\nendloop\nendfacet\n");
-            commitText(out);
-        } else {
+                return out;
+            });
+    } else {
+        for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
             // One record of 50 bytes: normal, three corners, two blanks.
+            Vector3f p[3];
+            const Vector3f n = facet(t, p);
             unsigned char rec[50];
             const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
             for (int i = 0; i < 4; ++i)

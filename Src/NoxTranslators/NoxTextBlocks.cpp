@@ -1,0 +1,167 @@
+#include "NoxTextBlocks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace NoxTextBlocks {
+
+int poolThreads(const Tuning& tuning)
+{
+    if (tuning.threads > 0)
+        return tuning.threads;
+    return int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), unsigned(kMaxThreads)));
+}
+
+int threadsFor(std::size_t bytes, const Tuning& tuning)
+{
+    const std::size_t blocks = bytes / (tuning.blockBytes ? tuning.blockBytes : kBlockBytes);
+    return int(std::clamp<std::size_t>(blocks, 1, std::size_t(poolThreads(tuning))));
+}
+
+// Blocks of the current run are claimed in order by whichever thread is
+// free, the caller's included, into a ring of slots; the caller hands them
+// on in order and frees their slots. A block may only be claimed while its
+// slot is free, so the text held stays a few blocks whatever the run's
+// length.
+struct Pool::State {
+    struct Slot {
+        std::unique_ptr<char[]> text;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+        bool ready = false;
+    };
+
+    std::vector<std::thread> helpers;
+    std::vector<Slot> slots;
+    std::mutex mutex;
+    std::condition_variable claimable, done;
+    bool quit = false;
+    // The run under way, null between runs.
+    const Run* run = nullptr;
+    std::size_t perBlock = 1, blocks = 0, claimed = 0, handedOn = 0;
+    int formatting = 0;
+    bool stopped = false;
+
+    bool canClaim() const
+    {
+        return run && !stopped && claimed < blocks && claimed < handedOn + slots.size();
+    }
+
+    // Claims the next block, formats it without the lock, and marks it ready.
+    void formatClaimed(std::unique_lock<std::mutex>& lock)
+    {
+        const std::size_t b = claimed++;
+        Slot& slot = slots[b % slots.size()];
+        const Run& r = *run;
+        ++formatting;
+        lock.unlock();
+        const std::size_t from = b * perBlock, to = std::min(r.count, from + perBlock);
+        const std::size_t need = r.bound(r.context, from, to);
+        if (need > slot.capacity) {
+            slot.text.reset(new char[need]);
+            slot.capacity = need;
+        }
+        slot.size = std::size_t(r.format(r.context, from, to, slot.text.get()) - slot.text.get());
+        lock.lock();
+        --formatting;
+        slot.ready = true;
+    }
+
+    void help()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            claimable.wait(lock, [this] { return quit || canClaim(); });
+            if (quit)
+                return;
+            formatClaimed(lock);
+            done.notify_all();
+        }
+    }
+};
+
+Pool::Pool(int threads) : m_state(new State)
+{
+    m_state->slots.resize(std::size_t(2) * std::size_t(std::max(threads, 1)));
+    // A system that will not start a thread gets the work done by fewer.
+    try {
+        for (int i = 1; i < threads; ++i)
+            m_state->helpers.emplace_back([s = m_state] { s->help(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+Pool::~Pool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->quit = true;
+    }
+    m_state->claimable.notify_all();
+    for (std::thread& t : m_state->helpers)
+        t.join();
+    delete m_state;
+}
+
+int Pool::threads() const
+{
+    return int(m_state->helpers.size()) + 1;
+}
+
+bool Pool::formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sink)
+{
+    if (run.count == 0)
+        return true;
+    State& s = *m_state;
+    // Items per block from the run's mean size, so that a block holds about
+    // blockBytes whatever its items.
+    const std::size_t total = run.bound(run.context, 0, run.count);
+    const std::size_t mean = std::max<std::size_t>(1, total / run.count);
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.run = &run;
+    s.perBlock = std::max<std::size_t>(1, (blockBytes ? blockBytes : kBlockBytes) / mean);
+    s.blocks = (run.count + s.perBlock - 1) / s.perBlock;
+    s.claimed = s.handedOn = 0;
+    s.stopped = false;
+    lock.unlock();
+    s.claimable.notify_all();
+
+    bool ok = true;
+    for (std::size_t b = 0; ok && b < s.blocks; ++b) {
+        State::Slot& slot = s.slots[b % s.slots.size()];
+        lock.lock();
+        while (!slot.ready) {
+            // Waiting for a helper is time this thread can format in.
+            if (s.canClaim()) {
+                s.formatClaimed(lock);
+                continue;
+            }
+            s.done.wait(lock);
+        }
+        lock.unlock();
+        ok = sink.write(sink.context, slot.text.get(), slot.size);
+        lock.lock();
+        slot.ready = false;
+        ++s.handedOn;
+        s.stopped = !ok;
+        lock.unlock();
+        // One slot freed makes one block claimable.
+        s.claimable.notify_one();
+    }
+    // The run's callables belong to the caller: no helper may still be in
+    // them when it returns.
+    lock.lock();
+    s.stopped = true;
+    s.done.wait(lock, [&s] { return s.formatting == 0; });
+    for (State::Slot& slot : s.slots)
+        slot.ready = false;
+    s.run = nullptr;
+    return ok;
+}
+
+} // namespace NoxTextBlocks

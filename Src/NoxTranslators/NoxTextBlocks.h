@@ -1,0 +1,94 @@
+// Long runs of independent text items (an array's numbers, an OBJ file's
+// "v" or "f" lines, STL facets) formatted on several threads in blocks and
+// handed on in their order, so the text is byte for byte what one thread
+// would make. Formatting numbers costs several times more than writing them,
+// and the items of a run do not depend on each other.
+#pragma once
+
+#include <cstddef>
+
+namespace NoxTextBlocks {
+
+// A run of `count` items: bound(from, to) is at most the bytes that items
+// [from, to) take, format(from, to, out) writes them at out and answers the
+// end. Both are called from several threads at once and must only read what
+// they share.
+struct Run {
+    std::size_t count = 0;
+    const void* context = nullptr;
+    std::size_t (*bound)(const void* context, std::size_t from, std::size_t to) = nullptr;
+    char* (*format)(const void* context, std::size_t from, std::size_t to, char* out) = nullptr;
+};
+
+// Where the blocks go, in order; false stops the run.
+struct Sink {
+    void* context = nullptr;
+    bool (*write)(void* context, const char* text, std::size_t size) = nullptr;
+};
+
+// How a run is cut and spread; zeros choose: blocks of kBlockBytes of the
+// run's bound (whose numbers are bounded at their longest, several times
+// the text they mostly take), and a block for each thread, at most
+// kMaxThreads and the machine's cores; a run of one block stays on the
+// caller's thread.
+struct Tuning {
+    int threads = 0;
+    std::size_t blockBytes = 0;
+};
+
+inline constexpr std::size_t kBlockBytes = std::size_t(128) << 10;
+inline constexpr int kMaxThreads = 8;
+
+// The threads a run of `bytes` of bound gets (1: the caller's alone), and
+// those a pool for any run gets.
+int threadsFor(std::size_t bytes, const Tuning& tuning);
+int poolThreads(const Tuning& tuning);
+
+// Helper threads kept for the runs of one file: a thread started for every
+// run would often start only after the caller had done the run alone. They
+// sleep between runs.
+class Pool {
+public:
+    // The caller and `threads` - 1 helpers; a helper the system will not
+    // start leaves the work to fewer.
+    explicit Pool(int threads);
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool();
+
+    int threads() const;
+
+    // Formats the run in blocks of about blockBytes of its bound (0:
+    // kBlockBytes), the caller's thread among those that format, and hands
+    // each block to the sink in order. False when the sink refused a block:
+    // nothing after it was handed on. One run at a time.
+    bool formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sink);
+
+private:
+    struct State;
+    State* m_state;
+};
+
+// A Run over two callables, which must outlive it: bound(from, to) and
+// format(from, to, out) as above.
+template <class Bound, class Format>
+struct Callables {
+    const Bound& bound;
+    const Format& format;
+
+    Run run(std::size_t count) const
+    {
+        Run r;
+        r.count = count;
+        r.context = this;
+        r.bound = [](const void* c, std::size_t from, std::size_t to) {
+            return static_cast<const Callables*>(c)->bound(from, to);
+        };
+        r.format = [](const void* c, std::size_t from, std::size_t to, char* out) {
+            return static_cast<const Callables*>(c)->format(from, to, out);
+        };
+        return r;
+    }
+};
+
+} // namespace NoxTextBlocks

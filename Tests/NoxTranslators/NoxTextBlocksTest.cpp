@@ -1,0 +1,198 @@
+// Long text runs are formatted in blocks on several threads: whatever the
+// threads and however small the blocks, every text writer must make the
+// bytes it makes on one thread in one piece, and a failing disk must stop
+// the run without a hang.
+#include "IlvoFile.h"
+#include "export/obj/NoxToObjTranslator.h"
+#include "export/stl/NoxToSTLTranslator.h"
+
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Numbers of every length and form: whole, short, measured-like, tiny,
+// huge, negative, zeros.
+std::vector<float> someFloats(std::size_t n)
+{
+    std::vector<float> v(n);
+    std::uint32_t h = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        h = h * 1664525u + 1013904223u;
+        const float jitter = float(h >> 8) / float(1 << 24) - 0.5f;
+        switch (i % 6) {
+        case 0: v[i] = float(i % 700); break;
+        case 1: v[i] = float(i % 512) + jitter; break;
+        case 2: v[i] = jitter * 1e-6f; break;
+        case 3: v[i] = -jitter * 3e9f; break;
+        case 4: v[i] = i % 12 == 4 ? -0.0f : 0.25f; break;
+        default: v[i] = std::ldexp(1.0f + jitter, int(i % 200) - 100); break;
+        }
+    }
+    return v;
+}
+
+struct Tuned {
+    int threads;
+    std::size_t blockBytes;
+};
+
+// One thread in one piece first: the reference.
+const Tuned kTunings[] = {{1, 0}, {1, 1}, {1, 50}, {2, 1}, {3, 7}, {4, 300}, {8, 64}, {3, 0}};
+
+// The same run on blocks of a few items: a face whose bound alone exceeds
+// the block, blocks of one item, runs shorter than the threads.
+template <class Writer>
+std::string writtenWith(const Tuned& t, const char* ext, bool clearText,
+                        const std::function<void(Writer&)>& calls)
+{
+    const std::filesystem::path dir = noxtest::tempDir();
+    const std::string base = (dir / "out").string();
+    Writer w;
+    w.setTextTuning({t.threads, t.blockBytes});
+    EXPECT_NE(w.openFile(base.c_str(), ext, nullptr, "wb", clearText), nullptr);
+    calls(w);
+    w.closeFile();
+    EXPECT_FALSE(w.hasWriteError());
+    return noxtest::readFileBytes(base + ext);
+}
+
+template <class Writer>
+void expectSameWithEveryTuning(const char* what, const char* ext, bool clearText,
+                               const std::function<void(Writer&)>& calls, std::size_t minBytes)
+{
+    const std::string reference = writtenWith<Writer>(kTunings[0], ext, clearText, calls);
+    EXPECT_GE(reference.size(), minBytes) << what;
+    for (const Tuned& t : kTunings)
+        EXPECT_EQ(writtenWith<Writer>(t, ext, clearText, calls), reference)
+            << what << ", " << t.threads << " threads, blocks of " << t.blockBytes;
+}
+
+} // namespace
+
+TEST(TextRuns, ClearTextArraysAreTheSameOnAnyThreads)
+{
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(3000)}) {
+        const std::vector<float> f = someFloats(n);
+        std::vector<double> d(f.begin(), f.end());
+        std::vector<std::int32_t> ints(n);
+        std::vector<std::uint32_t> longs(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ints[i] = std::int32_t(i * 2654435761u);
+            longs[i] = std::uint32_t(i * 40503u);
+        }
+        expectSameWithEveryTuning<IlvoFile>(
+            "arrays", ".nox", true,
+            [&](IlvoFile& w) {
+                w.writeFloats(int(n), f.data());
+                w.writeDoubleAsFloats(int(n), d.data());
+                w.writeIndices(int(n), ints.data());
+                w.writeULongs(int(n), longs.data());
+                w.writeLongAsIndices(int(n), longs.data());
+            },
+            n * 5);
+    }
+}
+
+TEST(TextRuns, ObjLinesAreTheSameOnAnyThreads)
+{
+    // Faces of three to seven corners, UVs and normals of their own, two
+    // material switches, then a plain-form face set with loops by face and
+    // triangles.
+    const std::vector<float> f = someFloats(3 * 500);
+    PyxArray<Vector3f> points, normals;
+    PyxArray<Vector2f> uvs;
+    for (std::size_t i = 0; i < 500; ++i) {
+        points.add(Vector3f(f[3 * i], f[3 * i + 1], f[3 * i + 2]));
+        normals.add(Vector3f(f[3 * i + 2], f[3 * i], f[3 * i + 1]));
+        uvs.add(Vector2f(f[3 * i + 1], f[3 * i]));
+    }
+    PyxArray<int> loopStarts{0}, pointIndices, uvIndices, normalIndices, domainByFace;
+    for (int face = 0; face < 400; ++face) {
+        for (int k = 0; k < 3 + face % 5; ++k) {
+            pointIndices.add((face * 7 + k * 13) % 500);
+            uvIndices.add((face * 3 + k) % 500);
+            normalIndices.add((face + k * 31) % 500);
+        }
+        loopStarts.add(pointIndices.getSize());
+        domainByFace.add(face < 150 ? 0 : face < 300 ? 1 : 0);
+    }
+    const PyxArray<int> materialDomainIds{-1, -1}, materialIds{1, 2}, weld;
+    std::vector<int> plainIndices, plainLoops{0}, plainFaceLoops{0};
+    for (int loop = 0; loop < 300; ++loop) {
+        for (int k = 0; k < 3 + loop % 2; ++k)
+            plainIndices.push_back((loop * 11 + k) % 500);
+        plainLoops.push_back(int(plainIndices.size()));
+        if (loop % 3 != 1)
+            plainFaceLoops.push_back(loop + 1);
+    }
+    std::vector<int> vertexToPoint(500), triangleVertices;
+    for (int i = 0; i < 500; ++i)
+        vertexToPoint[std::size_t(i)] = (i * 17) % 500;
+    for (int i = 0; i < 3 * 200; ++i)
+        triangleVertices.push_back((i * 29) % 500);
+
+    expectSameWithEveryTuning<NoxToObjTranslator>(
+        "OBJ", ".obj", true,
+        [&](NoxToObjTranslator& w) {
+            w.materialItem(1, "red", nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+            w.materialItem(2, "blue", nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+            w.beginShape(true, "indexed");
+            EXPECT_TRUE(w.faceSetWithUVs(points, uvs, normals, materialDomainIds, materialIds, domainByFace,
+                                         loopStarts, pointIndices, uvIndices, normalIndices, weld));
+            w.endShape();
+            w.beginShape(true, "plain");
+            EXPECT_TRUE(w.faceSet(500, &points[0].x, int(plainFaceLoops.size()), plainFaceLoops.data(),
+                                  int(plainLoops.size()), plainLoops.data(), int(plainIndices.size()),
+                                  plainIndices.data(), 500, &normals[0].x, 0, nullptr, 0, nullptr));
+            EXPECT_TRUE(w.triangles(500, &points[0].x, 500, vertexToPoint.data(), 200, triangleVertices.data()));
+            w.endShape();
+        },
+        60000);
+}
+
+TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
+{
+    const std::vector<float> f = someFloats(3 * 300);
+    std::vector<int> vertexToPoint(300), triangleVertices;
+    for (int i = 0; i < 300; ++i)
+        vertexToPoint[std::size_t(i)] = (i * 7) % 300;
+    for (int i = 0; i < 3 * 250; ++i)
+        triangleVertices.push_back((i * 13 + i / 3) % 300);
+    auto facets = [&](int numPoints, const float* xyz) {
+        return [=, &vertexToPoint, &triangleVertices](NoxToSTLTranslator& w) {
+            w.beginShape(true, "part");
+            EXPECT_TRUE(w.triangles(numPoints, xyz, 300, vertexToPoint.data(), 250, triangleVertices.data()));
+            w.endShape();
+        };
+    };
+    expectSameWithEveryTuning<NoxToSTLTranslator>("ASCII STL", ".stl", true, facets(300, f.data()), 250 * 100);
+    // Points that facets share get their text once, unless they are more
+    // than the corners: the same facets either way.
+    std::vector<float> padded = f;
+    padded.resize(3 * 2000, 1.5f);
+    EXPECT_EQ(writtenWith<NoxToSTLTranslator>(kTunings[0], ".stl", true, facets(300, f.data())),
+              writtenWith<NoxToSTLTranslator>(kTunings[0], ".stl", true, facets(2000, padded.data())));
+}
+
+TEST(TextRuns, AFullDiskStopsARunOnSeveralThreads)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::vector<float> f = someFloats(200000);
+    IlvoFile w;
+    w.setTextTuning({4, 64});
+    ASSERT_NE(w.openFile("/dev/full", nullptr, nullptr, "wb", true), nullptr);
+    EXPECT_FALSE(w.writeFloats(int(f.size()), f.data()));
+    EXPECT_TRUE(w.hasWriteError());
+    w.closeFile();
+    EXPECT_TRUE(w.hasWriteError());
+}
