@@ -21,7 +21,7 @@ public:
     virtual ~GenericFormat() = default;
 
     virtual bool version(int major, int minor);
-    virtual bool info(const char* a, const char* b, const char* c);
+    virtual bool info(const char* fileInfo1, const char* fileInfo2, const char* fileInfo3);
     virtual bool beginGroupUnicode(int numChildren, const char16_t* name);
     virtual bool beginGroup(int numChildren, const char* name);
     virtual bool endGroup();
@@ -58,17 +58,18 @@ public:
                           float f3, float f4, float f5, float f6, int i1, const float* v1, const float* v2,
                           const float* v3, int i2, float g1, float g2, float g3, float g4, float g5, float g6,
                           int i3, float f7, int i4);
-    virtual bool texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2);
+    virtual bool texture(const char* name, int kind, int value1, int value2, float value3, int value4, float value5);
     virtual bool mapping(const char* name, int i1, const float* a, const float* b, const float* c, const float* d,
                          int i2, const float* e, const float* f, float f1, int i3, float f2, float f3);
-    virtual bool textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5);
+    virtual bool textureAlgo2D(const char* name, int kind, float value1, float value2, float value3, float value4,
+                               float value5);
     virtual bool textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5,
                                const float* a, const float* b, const float* c);
     virtual bool textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
                                      const float* values);
     virtual bool textureAlgoColormap(const char* name, int n, const float* colours, const int* ints,
                                      const float* values1, const float* values2);
-    virtual bool textureImage(const char* a, const char* b, const char* c);
+    virtual bool textureImage(const char* materialName, const char* imageName, const char* imagePath);
     virtual void setNumBuildErrors(int n);
     virtual void setNumBuildWarnings(int n);
     virtual bool materialId(int id);

@@ -180,7 +180,7 @@ public:
                              int mode);
     virtual bool paramTangent(const float* vector, const float* point1, const float* point2);
     virtual bool paramFloatArray(PyxArray<float> values);
-    virtual bool beginSubSelection(int n);
+    virtual bool beginSubSelection(int level);
     virtual bool endSubSelection();
     virtual bool beginMemoSelectEntry(int slot, const char* name, int kind);
     virtual bool endMemoSelectEntry();

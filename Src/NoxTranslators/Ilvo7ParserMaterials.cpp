@@ -218,13 +218,13 @@ void Ilvo7Parser::readMaterialOld()
 void Ilvo7Parser::readTexture()
 {
     const std::string name = fName();
-    int i[3];
-    fInts(i, 3);
-    const float x = fFloat();
-    const int i4 = fInt();
-    const float y = fFloat();
+    int ints[3]; // kind, value1, value2
+    fInts(ints, 3);
+    const float value3 = fFloat();
+    const int value4 = fInt();
+    const float value5 = fFloat();
     if (fieldsOk())
-        m_target->texture(name.c_str(), i[0], i[1], i[2], x, i4, y);
+        m_target->texture(name.c_str(), ints[0], ints[1], ints[2], value3, value4, value5);
 }
 
 void Ilvo7Parser::readMapping()
@@ -250,11 +250,11 @@ void Ilvo7Parser::readMapping()
 void Ilvo7Parser::readTextureAlgo2D()
 {
     const std::string name = fName();
-    const int i = fInt();
-    float f[5];
-    fFloats(f, 5);
+    const int kind = fInt();
+    float values[5];
+    fFloats(values, 5);
     if (fieldsOk())
-        m_target->textureAlgo2D(name.c_str(), i, f[0], f[1], f[2], f[3], f[4]);
+        m_target->textureAlgo2D(name.c_str(), kind, values[0], values[1], values[2], values[3], values[4]);
 }
 
 void Ilvo7Parser::readTextureAlgo3D()
@@ -293,20 +293,20 @@ void Ilvo7Parser::readColormap()
 
 void Ilvo7Parser::readTextureImage()
 {
-    const std::string a = fName();
-    const std::string b = fName();
-    const std::string c = fName();
+    const std::string materialName = fName();
+    const std::string imageName = fName();
+    const std::string imagePath = fName();
     if (fieldsOk())
-        m_target->textureImage(a.c_str(), b.c_str(), c.c_str());
+        m_target->textureImage(materialName.c_str(), imageName.c_str(), imagePath.c_str());
 }
 
 // Selections, measures, grid textures ------------------------------------------
 
 void Ilvo7Parser::readSubSelection()
 {
-    const int k = fInt();
+    const int level = fInt();
     if (fieldsOk())
-        m_target->beginSubSelection(k);
+        m_target->beginSubSelection(level);
 }
 
 void Ilvo7Parser::readEndSubSelection()

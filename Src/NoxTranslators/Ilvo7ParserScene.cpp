@@ -9,11 +9,11 @@ namespace T = Ilvo7Tag;
 
 void Ilvo7Parser::readInfo()
 {
-    const std::string a = fName();
-    const std::string b = fName();
-    const std::string c = fName();
+    const std::string fileInfo1 = fName();
+    const std::string fileInfo2 = fName();
+    const std::string fileInfo3 = fName();
     if (fieldsOk())
-        m_target->info(a.c_str(), b.c_str(), c.c_str());
+        m_target->info(fileInfo1.c_str(), fileInfo2.c_str(), fileInfo3.c_str());
 }
 
 void Ilvo7Parser::readLayerInfo()

@@ -67,7 +67,10 @@ bool RecordingExporter::rec(const Line& line)
 // GenericFormat ---------------------------------------------------------------
 
 bool RecordingExporter::version(int major, int minor) { return rec(Line("version").i(major).i(minor)); }
-bool RecordingExporter::info(const char* a, const char* b, const char* c) { return rec(Line("info").s(a).s(b).s(c)); }
+bool RecordingExporter::info(const char* fileInfo1, const char* fileInfo2, const char* fileInfo3)
+{
+    return rec(Line("info").s(fileInfo1).s(fileInfo2).s(fileInfo3));
+}
 bool RecordingExporter::beginGroupUnicode(int n, const char16_t* name)
 {
     return rec(Line("beginGroupUnicode").i(n).w(name));
@@ -182,9 +185,10 @@ bool RecordingExporter::material(const char* name, const float* c1, float f1, co
                    .f(f7)
                    .i(i4));
 }
-bool RecordingExporter::texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2)
+bool RecordingExporter::texture(const char* name, int kind, int value1, int value2, float value3, int value4,
+                                float value5)
 {
-    return rec(Line("texture").s(name).i(i1).i(i2).i(i3).f(f1).i(i4).f(f2));
+    return rec(Line("texture").s(name).i(kind).i(value1).i(value2).f(value3).i(value4).f(value5));
 }
 bool RecordingExporter::mapping(const char* name, int i1, const float* a, const float* b, const float* c,
                                 const float* d, int i2, const float* e, const float* f, float f1, int i3, float f2,
@@ -193,9 +197,10 @@ bool RecordingExporter::mapping(const char* name, int i1, const float* a, const 
     return rec(
         Line("mapping").s(name).i(i1).vec(a).vec(b).vec(c).vec(d).i(i2).vec(e).vec(f).f(f1).i(i3).f(f2).f(f3));
 }
-bool RecordingExporter::textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5)
+bool RecordingExporter::textureAlgo2D(const char* name, int kind, float value1, float value2, float value3,
+                                      float value4, float value5)
 {
-    return rec(Line("textureAlgo2D").s(name).i(i).f(f1).f(f2).f(f3).f(f4).f(f5));
+    return rec(Line("textureAlgo2D").s(name).i(kind).f(value1).f(value2).f(value3).f(value4).f(value5));
 }
 bool RecordingExporter::textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5,
                                       const float* a, const float* b, const float* c)
@@ -217,9 +222,9 @@ bool RecordingExporter::textureAlgoColormap(const char* name, int n, const float
                    .floats(n, values1)
                    .floats(n, values2));
 }
-bool RecordingExporter::textureImage(const char* a, const char* b, const char* c)
+bool RecordingExporter::textureImage(const char* materialName, const char* imageName, const char* imagePath)
 {
-    return rec(Line("textureImage").s(a).s(b).s(c));
+    return rec(Line("textureImage").s(materialName).s(imageName).s(imagePath));
 }
 void RecordingExporter::setNumBuildErrors(int n) { note(Line("setNumBuildErrors").i(n)); }
 void RecordingExporter::setNumBuildWarnings(int n) { note(Line("setNumBuildWarnings").i(n)); }
@@ -723,7 +728,7 @@ bool RecordingExporter::paramFloatArray(PyxArray<float> values)
 {
     return rec(Line("paramFloatArray").floats(values.getSize(), values.empty() ? nullptr : values.data()));
 }
-bool RecordingExporter::beginSubSelection(int n) { return rec(Line("beginSubSelection").i(n)); }
+bool RecordingExporter::beginSubSelection(int level) { return rec(Line("beginSubSelection").i(level)); }
 bool RecordingExporter::endSubSelection() { return rec(Line("endSubSelection")); }
 bool RecordingExporter::beginMemoSelectEntry(int slot, const char* name, int kind)
 {

@@ -97,7 +97,10 @@ std::string RecordingFormat::trace() const
 }
 
 bool RecordingFormat::version(int major, int minor) { return rec("version", major, minor); }
-bool RecordingFormat::info(const char* a, const char* b, const char* c) { return rec("info", a, b, c); }
+bool RecordingFormat::info(const char* fileInfo1, const char* fileInfo2, const char* fileInfo3)
+{
+    return rec("info", fileInfo1, fileInfo2, fileInfo3);
+}
 bool RecordingFormat::beginGroupUnicode(int n, const char16_t* name)
 {
     return rec("beginGroupUnicode", n, Wide{name});
@@ -177,9 +180,10 @@ bool RecordingFormat::material(const char* name, const float* c1, float f1, cons
     return rec("material", name, v3(c1), f1, v3(c2), f2, v3(c3), f3, f4, f5, f6, i1, v3(w1), v3(w2), v3(w3), i2, g1,
                g2, g3, g4, g5, g6, i3, f7, i4);
 }
-bool RecordingFormat::texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2)
+bool RecordingFormat::texture(const char* name, int kind, int value1, int value2, float value3, int value4,
+                              float value5)
 {
-    return rec("texture", name, i1, i2, i3, f1, i4, f2);
+    return rec("texture", name, kind, value1, value2, value3, value4, value5);
 }
 bool RecordingFormat::mapping(const char* name, int i1, const float* a, const float* b, const float* c,
                               const float* d, int i2, const float* e, const float* f, float f1, int i3, float f2,
@@ -187,9 +191,10 @@ bool RecordingFormat::mapping(const char* name, int i1, const float* a, const fl
 {
     return rec("mapping", name, i1, v3(a), v3(b), v3(c), v3(d), i2, arr(e, 2), arr(f, 2), f1, i3, f2, f3);
 }
-bool RecordingFormat::textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5)
+bool RecordingFormat::textureAlgo2D(const char* name, int kind, float value1, float value2, float value3, float value4,
+                                    float value5)
 {
-    return rec("textureAlgo2D", name, i, f1, f2, f3, f4, f5);
+    return rec("textureAlgo2D", name, kind, value1, value2, value3, value4, value5);
 }
 bool RecordingFormat::textureAlgo3D(const char* name, int i, float f1, float f2, float f3, float f4, float f5,
                                     const float* a, const float* b, const float* c)
@@ -207,9 +212,9 @@ bool RecordingFormat::textureAlgoColormap(const char* name, int n, const float* 
     return rec("textureAlgoColormap", name, n, arr(colours, 3 * std::int64_t(n)), arr(ints, n), arr(values1, n),
                arr(values2, n));
 }
-bool RecordingFormat::textureImage(const char* a, const char* b, const char* c)
+bool RecordingFormat::textureImage(const char* materialName, const char* imageName, const char* imagePath)
 {
-    return rec("textureImage", a, b, c);
+    return rec("textureImage", materialName, imageName, imagePath);
 }
 void RecordingFormat::setNumBuildErrors(int n) { rec("setNumBuildErrors", n); }
 void RecordingFormat::setNumBuildWarnings(int n) { rec("setNumBuildWarnings", n); }
@@ -548,7 +553,7 @@ bool RecordingFormat::paramFloatArray(PyxArray<float> values)
 {
     return rec("paramFloatArray", arr(values.empty() ? nullptr : values.data(), values.getSize()));
 }
-bool RecordingFormat::beginSubSelection(int n) { return rec("beginSubSelection", n); }
+bool RecordingFormat::beginSubSelection(int level) { return rec("beginSubSelection", level); }
 bool RecordingFormat::endSubSelection() { return rec("endSubSelection"); }
 bool RecordingFormat::beginMemoSelectEntry(int slot, const char* name, int kind)
 {

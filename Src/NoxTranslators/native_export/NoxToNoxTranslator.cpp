@@ -86,12 +86,12 @@ bool NoxToNoxTranslator::version(int, int)
     return true;
 }
 
-bool NoxToNoxTranslator::info(const char* a, const char* b, const char* c)
+bool NoxToNoxTranslator::info(const char* fileInfo1, const char* fileInfo2, const char* fileInfo3)
 {
     IlvoRecordScope rec(*this, Ilvo7Tag::kInfo);
-    writeName(a);
-    writeName(b);
-    writeName(c);
+    writeName(fileInfo1);
+    writeName(fileInfo2);
+    writeName(fileInfo3);
     return true;
 }
 

@@ -23,7 +23,7 @@ public:
     void closeFile() override;
 
     bool version(int major, int minor) override;
-    bool info(const char* a, const char* b, const char* c) override;
+    bool info(const char* fileInfo1, const char* fileInfo2, const char* fileInfo3) override;
     bool layerUnicode(const KString& name, bool visible, bool locked) override;
     bool layer(const char* name, bool visible, bool locked) override;
     bool beginGroupUnicode(int numChildren, const char16_t* name) override;

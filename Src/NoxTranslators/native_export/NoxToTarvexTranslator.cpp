@@ -835,9 +835,9 @@ bool NoxToTarvexTranslator::materialDomainUnicode(int id, int materialId, const 
 
 // Selections, measures, grid textures, node and scene state ------------------
 
-bool NoxToTarvexTranslator::beginSubSelection(int n)
+bool NoxToTarvexTranslator::beginSubSelection(int level)
 {
-    return writeScalarRecord(T::kSubSelection, n);
+    return writeScalarRecord(T::kSubSelection, level);
 }
 
 bool NoxToTarvexTranslator::endSubSelection()

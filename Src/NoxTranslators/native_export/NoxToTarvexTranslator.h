@@ -148,7 +148,7 @@ public:
     bool materialDomainUnicode(int id, int materialId, const char16_t* name) override;
 
     // Selections, measures, grid textures, node and scene state.
-    bool beginSubSelection(int n) override;
+    bool beginSubSelection(int level) override;
     bool endSubSelection() override;
     bool beginMemoSelectEntry(int slot, const char* name, int kind) override;
     bool endMemoSelectEntry() override;

@@ -806,9 +806,9 @@ bool NoxToObjTranslator::saveBitmapImage(const std::string& path, int width, int
     return writer->saveFile(KString::fromUtf8(path), flip, NoxSdkImage::TypePNG);
 }
 
-bool NoxToObjTranslator::textureImage(const char*, const char* file, const char*)
+bool NoxToObjTranslator::textureImage(const char*, const char* imageName, const char*)
 {
-    putMtl(std::string("map_Kd ") + (file ? file : "") + "\n");
+    putMtl(std::string("map_Kd ") + (imageName ? imageName : "") + "\n");
     return true;
 }
 

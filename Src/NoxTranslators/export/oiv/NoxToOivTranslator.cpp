@@ -429,10 +429,10 @@ bool NoxToOivTranslator::materialName(const char* name)
     return true;
 }
 
-bool NoxToOivTranslator::textureImage(const char*, const char* file, const char*)
+bool NoxToOivTranslator::textureImage(const char*, const char* imageName, const char*)
 {
     std::string quoted;
-    for (const char* p = file ? file : ""; *p; ++p) {
+    for (const char* p = imageName ? imageName : ""; *p; ++p) {
         if (*p == '"' || *p == '\\')
             quoted += '\\';
         quoted += *p;

@@ -42,7 +42,7 @@ public:
     bool material(const char* name, const float* c1, float f1, const float* c2, float f2, const float* c3, float f3,
                   float f4, float f5, float f6, int i1, const float* v1, const float* v2, const float* v3, int i2,
                   float g1, float g2, float g3, float g4, float g5, float g6, int i3, float f7, int i4) override;
-    bool textureImage(const char* a, const char* file, const char* c) override;
+    bool textureImage(const char* materialName, const char* imageName, const char* imagePath) override;
 
     bool plSet(int numPoints, const float* xyz, int numStarts, const int* starts, int numClosures,
                const int* closures) override;

@@ -196,9 +196,10 @@ bool NoxFromKv6Translator::material(const char* name, const float* c1, float f1,
     return true;
 }
 
-bool NoxFromKv6Translator::texture(const char* name, int i1, int i2, int i3, float f1, int i4, float f2)
+bool NoxFromKv6Translator::texture(const char* name, int kind, int value1, int value2, float value3, int value4,
+                                   float value5)
 {
-    m_builder.texture(name, i1, i2, i3, f1, i4, f2);
+    m_builder.texture(name, kind, value1, value2, value3, value4, value5);
     return true;
 }
 
@@ -210,9 +211,10 @@ bool NoxFromKv6Translator::mapping(const char* name, int i1, const float* a, con
     return true;
 }
 
-bool NoxFromKv6Translator::textureAlgo2D(const char* name, int i, float f1, float f2, float f3, float f4, float f5)
+bool NoxFromKv6Translator::textureAlgo2D(const char* name, int kind, float value1, float value2, float value3,
+                                         float value4, float value5)
 {
-    m_builder.textureAlgo2D(name, i, f1, f2, f3, f4, f5);
+    m_builder.textureAlgo2D(name, kind, value1, value2, value3, value4, value5);
     return true;
 }
 
@@ -230,9 +232,9 @@ bool NoxFromKv6Translator::textureAlgoColormap(const char* name, int n, const fl
     return true;
 }
 
-bool NoxFromKv6Translator::textureImage(const char* a, const char* b, const char* c)
+bool NoxFromKv6Translator::textureImage(const char* materialName, const char* imageName, const char* imagePath)
 {
-    m_builder.textureImage(a, b, c);
+    m_builder.textureImage(materialName, imageName, imagePath);
     return true;
 }
 
