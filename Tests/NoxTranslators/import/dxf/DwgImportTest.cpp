@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -298,10 +299,11 @@ TEST(DwgCorpus, DamagedDrawingsImportSafely)
 
 // Where the objects and the framed sections of an R13 to R2000 drawing lie:
 // each as its first byte, its end (where its CRC starts) and how its CRC is
-// made good again after a change.
+// made good again after a change; objects with their type.
 struct Framed {
     std::size_t begin, end;
     enum Kind { kObject, kSection, kMapPage } kind;
+    unsigned type = 0;
 };
 
 std::vector<Framed> framedParts(const std::string& file)
@@ -340,8 +342,9 @@ std::vector<Framed> framedParts(const std::string& file)
             dwg::BitReader head(raw, std::size_t(objectAt), file.size());
             const std::uint32_t n = head.readMS();
             const std::size_t begin = head.bitPos() / 8;
+            const unsigned type = head.readBS();
             if (!head.failed() && begin + n + 2 <= file.size())
-                out.push_back({std::size_t(objectAt), begin + n, Framed::kObject});
+                out.push_back({std::size_t(objectAt), begin + n, Framed::kObject, type});
         }
         at += page + 2;
     }
@@ -371,30 +374,31 @@ TEST(DwgCorpus, DamageBehindGoodCrcsImportsSafely)
     // good again, so that hostile bits reach each of them.
     if (!fs::is_directory(dwgCorpus()))
         GTEST_SKIP() << "no corpus at " << dwgCorpus();
-    // The large drawing adds objects of more kinds; only some of them are
-    // damaged, and not its sections, whose decoders the others reach.
+    // Two small drawings whole, sections too; of the others only the first
+    // entity of each kind the two lack (spline, ellipse, the polylines and
+    // their vertices, 3D face), each import of them costing far more.
+    const std::set<unsigned> kinds = {10, 11, 13, 14, 15, 16, 28, 29, 30, 35, 36};
     const struct {
         const char* name;
-        std::size_t everyNth;
-        std::size_t positions;
-        bool sections;
-    } drawings[] = {
-        {"example_r13.dwg", 443, 3, false}, {"r14/v.dwg", 1, 4, true}, {"2000/entities-2d.dwg", 1, 4, true}};
+        bool whole;
+    } drawings[] = {{"r14/v.dwg", true},           {"2000/entities-2d.dwg", true}, {"2000/Spline.dwg", false},
+                    {"2000/Ellipse.dwg", false},    {"2000/PolyLine3D.dwg", false}, {"2000/PolyLine2D.dwg", false},
+                    {"2000/entities-3d.dwg", false}, {"example_r13.dwg", false}};
+    std::size_t variants = 0, refused = 0;
+    std::set<unsigned> reached;
     for (const auto& d : drawings) {
         const std::string original = noxtest::readFileBytes(dwgCorpus() / d.name);
         const std::vector<Framed> parts = framedParts(original);
         ASSERT_GT(parts.size(), 20u) << d.name;
-        std::size_t variants = 0, refused = 0;
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            const Framed& f = parts[p];
-            if (f.kind == Framed::kObject ? p % d.everyNth != 0 : !d.sections)
+        for (const Framed& f : parts) {
+            if (!d.whole && !(f.kind == Framed::kObject && kinds.count(f.type) && reached.insert(f.type).second))
                 continue;
             noxtest::DamagedVariantOptions options;
             options.truncations = false;
             // Object bodies are bit streams, where a changed byte already
             // makes huge counts; the sections hold byte-aligned sizes too.
             options.hugeCounts = f.kind != Framed::kObject;
-            options.maxPositions = f.kind == Framed::kObject ? d.positions : 4 * d.positions;
+            options.maxPositions = f.kind != Framed::kObject ? 9 : d.whole ? 3 : 2;
             const std::string_view body(original.data() + f.begin, f.end - f.begin);
             variants += noxtest::forEachDamagedVariant(
                 body,
@@ -413,10 +417,11 @@ TEST(DwgCorpus, DamageBehindGoodCrcsImportsSafely)
                 },
                 options);
         }
-        EXPECT_GT(variants, 30u) << d.name;
-        // Most damage inside objects costs the object, not the drawing.
-        EXPECT_LT(refused, variants / 2) << d.name;
     }
+    EXPECT_GT(variants, 2000u);
+    EXPECT_EQ(reached, kinds) << "kinds of entities no drawing holds";
+    // Most damage inside objects costs the object, not the drawing.
+    EXPECT_LT(refused, variants / 4);
 }
 
 TEST(DwgCorpus, DamagedSectionsRefuseTheFileAndDamagedObjectsAreSkipped)
