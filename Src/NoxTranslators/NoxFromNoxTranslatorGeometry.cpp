@@ -53,6 +53,19 @@ void setW(NoxFaceSetData& d, int m, const float* w)
     d.getUVWData().setWFlag(m != 0);
 }
 
+// Points, loops by face and loop starts, taken from the reader where it lets
+// them go and copied where it does not; both face-set forms store them alike.
+void takeOutline(Ilvo7ArrayDonor* donor, NoxFaceSetData& d, int n, const float* xyz, int c1, const int* faceLoops,
+                 int c2, const int* loops)
+{
+    if (!taken(donor, xyz, n, d.getPoints()))
+        d.setPoints(n, xyz);
+    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
+        d.setFaceLoops(c1, faceLoops);
+    if (!taken(donor, loops, c2, d.getLoopStarts()))
+        d.setLoopStarts(c2, loops);
+}
+
 NoxNurbsCurveData bezierToNurbs(const Vector3f* p)
 {
     NoxNurbsCurveData c;
@@ -158,12 +171,7 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
         return refuse("face set", "a count without its array");
     Ilvo7ArrayDonor* const donor = arrayDonor();
     NoxFaceSetData d;
-    if (!taken(donor, xyz, n, d.getPoints()))
-        d.setPoints(n, xyz);
-    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
-        d.setFaceLoops(c1, faceLoops);
-    if (!taken(donor, loops, c2, d.getLoopStarts()))
-        d.setLoopStarts(c2, loops);
+    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops);
     if (!taken(donor, indices, c3, d.getIndices()))
         d.setIndices(c3, indices);
     // One UV per corner, in corner order: other counts cannot be matched to
@@ -203,12 +211,7 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
     }
 
     NoxFaceSetData d;
-    if (!taken(donor, xyz, n, d.getPoints()))
-        d.setPoints(n, xyz);
-    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
-        d.setFaceLoops(c1, faceLoops);
-    if (!taken(donor, loops, c2, d.getLoopStarts()))
-        d.setLoopStarts(c2, loops);
+    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops);
     d.getIndices().swap(pointIdx);
 
     NoxCoordsUVWData& t = d.getUVWData();
