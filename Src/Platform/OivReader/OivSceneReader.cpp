@@ -117,9 +117,13 @@ bool textAcceptable(const char* text, std::size_t size, int limit)
     std::size_t pending = SIZE_MAX; // a DEF whose '{' has not come yet
     enum { Plain, AfterDef, AfterUse } expect = Plain;
     int depth = 0;
-    auto isDelimiter = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '{' || c == '}' ||
-               c == '[' || c == ']' || c == '"' || c == '#';
+    // Coin3D skips every C-locale blank between words, form feeds and
+    // vertical tabs too: a "DEF" behind them is still a definition.
+    auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    auto isDelimiter = [&](char c) {
+        return isBlank(c) || c == ',' || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || c == '#';
     };
     for (std::size_t i = 0; i < size; ++i) {
         const char c = text[i];
@@ -170,8 +174,7 @@ bool textAcceptable(const char* text, std::size_t size, int limit)
                 keys[0] = n > 0 ? word.substr(0, n) : word;
                 keys[1] = word;
                 std::size_t end = start;
-                while (end < size && end - start < kLongestKey && text[end] != ' ' && text[end] != '\t' &&
-                       text[end] != '\n' && text[end] != '\r')
+                while (end < size && end - start < kLongestKey && !isBlank(text[end]))
                     ++end;
                 keys[2] = std::string_view(text + start, end - start);
                 if (expect == AfterDef) {

@@ -185,6 +185,8 @@ TEST_F(OivReader, FilesTheReaderRefuses)
          std::string("#VRML V2.0 utf8\nDEF T\xff\xff[oP Separator {\nSeparator { USE T\xff\xff[oP")},
         {"a node inside its own definition, named again inside it up to a byte no name takes",
          std::string("#VRML\nDEF T\xff Separator{Separator{DEF T Separator{}USE T\xff")},
+        {"a node inside its own definition, behind form feeds and vertical tabs",
+         "#VRML\n\f\f\v\fDEF Tp Separator{Separator{\vUSE Tp"},
         {"binary Inventor", std::string("#Inventor V2.1 binary\n\0\0\0\x09Separator\0\0\0", 36)},
         {"a VRML node inside its own definition",
          "#VRML V2.0 utf8\nDEF T Transform { children [ Transform { children [ USE T ] } ] }\n"},
