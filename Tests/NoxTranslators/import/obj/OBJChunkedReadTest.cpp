@@ -138,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"LongLinesDropped", kSquare + "f 1 2 3 4 1 2 3 4 1 2\ng " + std::string(40, 'x') + "\nf 1 2 3\n",
                   24},
         ChunkCase{"LongLineWithNulDropped", kSquare + "f 1 2 3\n# " + std::string(30, '\0') + "\nf 2 3 4\n", 24},
+        // Numbers and corners next to the shapes the fast scanners take:
+        // eight and nine digits, signs, blanks inside a corner, characters
+        // glued behind, exponents, two points.
+        ChunkCase{"NumbersBesideThePlainShapes",
+                  kSquare + "v 1.5e3 -.5 +2\nv 0.1234567890123 1. -0\nv 1.2.3 4\nv 1-2 3 4\nv -12345678.12345678 "
+                            "123456789.5 0.000000001\nv\t1\t2\t3\nvt 5.x 1\nvt 1E-3 -1e+2\n"
+                            "f 1/1/1 2/2/2 00000003/003/3\nf 1/1/1 2/2/2 12345678/1/1\nf 1/1/1 2/2/2 123456789/1/1\n"
+                            "f 1/1/1 2/ 2/2 3/3/3\nf +1/1/1 2/2/-1 3/3/3\nf 1/1/1 2/2/2x 3/3/3\nf 1/1/1\t2/2/2 3/3/3\n"
+                            "f 1/1/1 2/2/2 3/3/300000000000000000000000000000\nf 4/4/4 1/1/1 2/2/2\n"},
         ChunkCase{"Utf16Text", utf16("v 1 2 3\r\nvt 1 1\nf 1/1 1/1 1/1\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
