@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"GroupsMaterialsAndObjects",
                   "mtllib m.mtl\n" + kSquare + "f 1 2 3\ng a\nusemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\no named\n"
                   "g a b\nf 1 3 4\nusemtl red\nl 1 2\ng a\nf 4 3 2\ns 1\nmg 1\nusemtl nosuch\nf 1 2 4\n"},
+        // Face sets made ready on the replay's threads, sent in order: the
+        // default UV that texture indices addressing none get is appended by
+        // the first face set in the scene's order that needs it (one index
+        // past the list among them), faces with bad points are dropped
+        // inside material runs.
+        ChunkCase{"DefaultUVAndDroppedFacesAcrossFaceSets",
+                  "mtllib m.mtl\n" + kSquare + "g a\nf 1/1 2/2 3/3\ng b\nusemtl red\nf 1/1 2/9 3/3\nusemtl blue\n"
+                  "f 1/4 2/2 3/3\nf 9/1 2/2 3/3\nf 2/2 3/3 4/1\ng c\nf 1/4 2/1 3/2\nf 1/-1 2/-2 3/-3\ng d\nf 1 2 3\n"
+                  "f 4/1 3/2 2/3\ng e\nf 2/2 3/3 4/5\ng a\nf 3/3 4/4 1/1\n"},
         ChunkCase{"FreeFormGeometry",
                   "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvp 0 0\nvp 1 0\nvp 1 1\ncstype bspline\ndeg 1\n"
                   "curv2 1 2 3 1\nparm u 0 0 1 2 3 3\nend\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\n"
