@@ -531,20 +531,20 @@ void OBJ2IlvoData::prepareFaceSets(bool objectVertices, bool dropUnused, int thr
         return a->vertexIndices.size() > b->vertexIndices.size();
     });
     std::atomic<std::size_t> next{0};
-    auto work = [&](FirstUseNumbering& numbering) {
+    auto work = [&](FaceSetScratch& scratch) {
         for (std::size_t i; (i = next.fetch_add(1)) < sets.size();)
-            sets[i]->prepare(*this, objectVertices, dropUnused, numbering);
+            sets[i]->prepare(*this, objectVertices, dropUnused, scratch);
     };
     const std::size_t helpers = std::min(std::size_t(threads), sets.size()) - 1;
-    std::vector<FirstUseNumbering> numberings(helpers);
+    std::vector<FaceSetScratch> scratches(helpers);
     std::vector<std::thread> running;
     // A system that will not start a thread gets the work done by fewer.
     try {
         for (std::size_t k = 0; k < helpers; ++k)
-            running.emplace_back(work, std::ref(numberings[k]));
+            running.emplace_back(work, std::ref(scratches[k]));
     } catch (const std::system_error&) {
     }
-    work(m_numbering);
+    work(m_scratch);
     for (std::thread& t : running)
         t.join();
 }

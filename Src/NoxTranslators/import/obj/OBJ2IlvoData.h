@@ -72,9 +72,8 @@ public:
     // file's own, which were textCoordCountBeforeReplay().
     int replayDefaultUV();
     int textCoordCountBeforeReplay() const { return m_textCoordsBeforeReplay; }
-    // The numbering of points of the face sets made ready on the replay's
-    // own thread.
-    FirstUseNumbering& firstUseNumbering() { return m_numbering; }
+    // The scratch of the face sets made ready on the replay's own thread.
+    FaceSetScratch& faceSetScratch() { return m_scratch; }
 
 protected:
     void endObject() {}
@@ -124,5 +123,5 @@ private:
     ObjPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
     int m_textCoordsBeforeReplay = 0;
-    FirstUseNumbering m_numbering;
+    FaceSetScratch m_scratch;
 };

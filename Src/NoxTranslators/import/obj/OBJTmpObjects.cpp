@@ -87,33 +87,17 @@ bool addressesVertex(int index, int count)
 
 } // namespace
 
-void FirstUseNumbering::begin(int lo, int hi)
-{
-    m_base = lo;
-    const std::size_t range = hi >= lo ? std::size_t(hi - lo) + 1 : 0;
-    if (m_stamps.size() < range) {
-        m_stamps.resize(range, 0);
-        m_numbers.resize(range, 0);
-    }
-    if (++m_current == 0) { // wrapped: every old mark must go
-        std::fill(m_stamps.begin(), m_stamps.end(), 0u);
-        m_current = 1;
-    }
-}
-
-void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
-                         FirstUseNumbering& numbering)
+void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
 {
     try {
-        makeReady(data, objectVertices, dropUnused, numbering);
+        makeReady(data, objectVertices, dropUnused, scratch);
     } catch (...) {
         m_ready.reset();
         m_failure = std::current_exception();
     }
 }
 
-void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
-                           FirstUseNumbering& numbering)
+void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
 {
     auto ready = std::make_unique<Ready>();
     const int vertexCount = data.vertexCount();
@@ -182,6 +166,7 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
             lo = std::min(lo, index);
             hi = std::max(hi, index);
         }
+        objconv::FirstUseNumbering& numbering = scratch.points;
         numbering.begin(lo, hi);
         std::vector<int> used;
         for (int& index : vertexIndices) {
@@ -209,13 +194,19 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     if (hasUVs)
         arrays.uvIndices.swap(textureIndices);
     arrays.compactUVs = objectVertices;
+    // Every index addresses a UV of the file or is the default.
+    if (objectVertices && hasUVs && data.format().takesCompactedUVs()) {
+        scratch.uvs.compactInPlace(arrays.uvIndices, uvCount, data.getTextCoords().data(), arrays.uvPairs,
+                                   arrays.uvThirds, true);
+        arrays.uvsCompacted = true;
+    }
     m_ready = std::move(ready);
 }
 
 void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
 {
     if (!prepared())
-        prepare(*data, objectVertices, dropUnused, data->firstUseNumbering());
+        prepare(*data, objectVertices, dropUnused, data->faceSetScratch());
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
     const std::unique_ptr<Ready> ready = std::move(m_ready);

@@ -4,6 +4,7 @@
 // resolves its indices against the collector's lists and calls the format.
 #pragma once
 
+#include "OBJBuilderConversions.h"
 #include "OBJFormat.h"
 
 #include <cstdint>
@@ -95,31 +96,11 @@ public:
     std::vector<int> vertexIndices;
 };
 
-// Numbers the indices of one face set at a time by their first use. A slot
-// is new when its stamp is not the current one, so the slots are not cleared
-// from face set to face set; they cover the range of indices the face set
-// uses.
-class FirstUseNumbering {
-public:
-    // Starts a numbering of indices in [lo, hi].
-    void begin(int lo, int hi);
-    // True when index had no number yet: it gets next.
-    bool take(int index, int next)
-    {
-        const std::size_t k = std::size_t(index - m_base);
-        if (m_stamps[k] == m_current)
-            return false;
-        m_stamps[k] = m_current;
-        m_numbers[k] = next;
-        return true;
-    }
-    int& number(int index) { return m_numbers[std::size_t(index - m_base)]; }
-
-private:
-    std::vector<int> m_numbers;
-    std::vector<std::uint32_t> m_stamps;
-    std::uint32_t m_current = 0;
-    int m_base = 0;
+// The scratch of one thread that makes face sets ready: the numbering of
+// points, and the UV compaction when the format takes compacted UVs.
+struct FaceSetScratch {
+    objconv::FirstUseNumbering points;
+    objconv::UVCompactor uvs;
 };
 
 class TmpFaceSet : public TmpObject {
@@ -131,7 +112,7 @@ public:
     // reads: face sets can be made ready on several threads at once while
     // the scene still receives them one by one, in order. A failure is kept
     // for save to raise.
-    void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
     bool prepared() const { return m_ready || m_failure; }
 
     int faceCount() const { return int(faceStarts.size()); }
@@ -151,7 +132,7 @@ private:
         int kept = 0;
         bool usesDefaultUV = false;
     };
-    void makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    void makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
     std::unique_ptr<Ready> m_ready;
     std::exception_ptr m_failure;
 };
