@@ -193,6 +193,10 @@ TEST_F(OivReader, FilesTheReaderRefuses)
         {"a node inside its own definition, a quote inside its name",
          "#Inventor V2.1 ascii\nDEF a\"x Separator{Separator{USE a\"x"},
         {"a node inside its own definition, a number sign inside its name", "#VRML\nDEF a#x Separator{Separator{USE a#x"},
+        // The text check takes the "}" for a brace; Coin3D reads it as a
+        // name, so only the guard on Coin3D's own lookup sees this one.
+        {"a node inside its own definition, a brace read as a name",
+         std::string("#VRML\nDEF T\xff\xff\xff[oP Separator{DEF} Separator{USE T\xff\xff\xff[oP")},
         {"binary Inventor", std::string("#Inventor V2.1 binary\n\0\0\0\x09Separator\0\0\0", 36)},
         {"a VRML node inside its own definition",
          "#VRML V2.0 utf8\nDEF T Transform { children [ Transform { children [ USE T ] } ] }\n"},
@@ -236,6 +240,13 @@ TEST_F(OivReader, SharesAndDoublingSharesEnd)
                      alike),
               "");
     EXPECT_SCENE_OK(alike);
+    // An engine, which nothing holds once read, used by the fields it drives.
+    NoxSceneGraph engines;
+    ASSERT_EQ(import("#Inventor V2.1 ascii\nDEF E ElapsedTime { }\n"
+                     "Separator { Rotor { rotation 0 1 0 0 speed = USE E.timeOut } Cube { } }\n",
+                     engines),
+              "");
+    EXPECT_SCENE_OK(engines);
 
     std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                        "DEF L0 Group { IndexedLineSet { coordIndex [ 0, 1 ] } }\n";
