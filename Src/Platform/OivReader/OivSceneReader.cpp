@@ -125,12 +125,19 @@ bool textAcceptable(const char* text, std::size_t size, int limit)
     auto isDelimiter = [&](char c) {
         return isBlank(c) || c == ',' || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || c == '#';
     };
+    // Coin3D may read a name up to the next blank, quotes and number signs
+    // in it too: up to there they start no string or comment.
+    std::size_t nameEnd = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = text[i];
+        if (i < nameEnd && (c == '#' || c == '"'))
+            continue;
+        // A name that starts with a quote is read as any other.
+        const bool quotedName = c == '"' && expect != Plain;
         if (c == '#') {
             while (i < size && text[i] != '\n' && text[i] != '\r')
                 ++i;
-        } else if (c == '"') {
+        } else if (c == '"' && !quotedName) {
             for (++i; i < size && text[i] != '"'; ++i)
                 if (text[i] == '\\')
                     ++i;
@@ -153,52 +160,67 @@ bool textAcceptable(const char* text, std::size_t size, int limit)
                 open.pop_back();
             }
             expect = Plain;
-        } else if (!isDelimiter(c)) {
+        } else if (!isDelimiter(c) || quotedName) {
             const std::size_t start = i;
             while (i + 1 < size && !isDelimiter(text[i + 1]))
                 ++i;
-            const std::string_view word(text + start, i + 1 - start);
-            if (expect != Plain) {
-                // How Coin3D cuts a name out of the text depends on where it
-                // reads it and on the bytes that follow: the run of name
-                // characters the word starts with, the word up to our
-                // delimiters, or up to the next blank. Every cut is a key,
-                // and a use meets a definition when any of its keys does.
-                // The last is cut at a length no name has, so that a text
-                // without blanks costs no more than one with them.
-                constexpr std::size_t kLongestKey = 256;
-                std::string_view keys[3];
+            std::size_t nameStart = start;
+            std::string_view word(text + start, i + 1 - start);
+            if (expect == Plain) {
+                // Coin3D reads a keyword as an identifier, so "DEF" or "USE"
+                // followed by a byte no identifier takes is the keyword, and
+                // the name starts at that byte.
                 std::size_t n = 0;
-                while (n < word.size() && SbName::isBaseNameChar(word[n]))
-                    ++n;
-                keys[0] = n > 0 ? word.substr(0, n) : word;
-                keys[1] = word;
-                std::size_t end = start;
-                while (end < size && end - start < kLongestKey && !isBlank(text[end]))
-                    ++end;
-                keys[2] = std::string_view(text + start, end - start);
-                if (expect == AfterDef) {
-                    for (const std::string_view& k : keys)
-                        latest[k] = definitions.size();
-                    pending = definitions.size();
-                    definitions.push_back({});
-                } else {
-                    for (const std::string_view& k : keys) {
-                        const auto found = latest.find(k);
-                        if (found != latest.end() && definitions[found->second].bodyDepth >= 0) {
-                            NoxSdkLog::out("OivSceneReader: \"%.*s\" used inside its own definition\n",
-                                           int(keys[0].size()), keys[0].data());
-                            return false;
-                        }
+                if (SbName::isIdentStartChar(word[0]))
+                    for (n = 1; n < word.size() && SbName::isIdentChar(word[n]); ++n) {
+                    }
+                const std::string_view ident = word.substr(0, n);
+                if (ident == "DEF") {
+                    expect = AfterDef;
+                } else if (ident == "USE") {
+                    expect = AfterUse;
+                    pending = SIZE_MAX;
+                }
+                if (expect == Plain || n == word.size())
+                    continue;
+                nameStart = start + n;
+                word.remove_prefix(n);
+            }
+            // How Coin3D cuts a name out of the text depends on where it
+            // reads it and on the bytes that follow: the run of name
+            // characters the word starts with, the word up to our
+            // delimiters, or up to the next blank. Every cut is a key,
+            // and a use meets a definition when any of its keys does.
+            // The last is cut at a length no name has, so that a text
+            // without blanks costs no more than one with them.
+            constexpr std::size_t kLongestKey = 256;
+            std::string_view keys[3];
+            std::size_t n = 0;
+            while (n < word.size() && SbName::isBaseNameChar(word[n]))
+                ++n;
+            keys[0] = n > 0 ? word.substr(0, n) : word;
+            keys[1] = word;
+            std::size_t end = nameStart;
+            while (end < size && end - nameStart < kLongestKey && !isBlank(text[end]))
+                ++end;
+            keys[2] = std::string_view(text + nameStart, end - nameStart);
+            nameEnd = end;
+            if (expect == AfterDef) {
+                for (const std::string_view& k : keys)
+                    latest[k] = definitions.size();
+                pending = definitions.size();
+                definitions.push_back({});
+            } else {
+                for (const std::string_view& k : keys) {
+                    const auto found = latest.find(k);
+                    if (found != latest.end() && definitions[found->second].bodyDepth >= 0) {
+                        NoxSdkLog::out("OivSceneReader: \"%.*s\" used inside its own definition\n",
+                                       int(keys[0].size()), keys[0].data());
+                        return false;
                     }
                 }
-                expect = Plain;
-            } else if (word == "DEF") {
-                expect = AfterDef;
-            } else if (word == "USE") {
-                expect = AfterUse;
-                pending = SIZE_MAX;
             }
+            expect = Plain;
         }
     }
     return true;

@@ -187,14 +187,26 @@ TEST_F(OivReader, FilesTheReaderRefuses)
          std::string("#VRML\nDEF T\xff Separator{Separator{DEF T Separator{}USE T\xff")},
         {"a node inside its own definition, behind form feeds and vertical tabs",
          "#VRML\n\f\f\v\fDEF Tp Separator{Separator{\vUSE Tp"},
+        {"a node inside its own definition, its name joined to the keyword by a byte no identifier takes",
+         std::string("#VRML\nDEF\xff\xff\xffoP Separator{Separator{USE\xff\xff\xffoP")},
+        {"a node inside its own definition, named with a quote", "#VRML\nDEF \"x Separator{Separator{USE \"x"},
+        {"a node inside its own definition, a quote inside its name",
+         "#Inventor V2.1 ascii\nDEF a\"x Separator{Separator{USE a\"x"},
+        {"a node inside its own definition, a number sign inside its name", "#VRML\nDEF a#x Separator{Separator{USE a#x"},
         {"binary Inventor", std::string("#Inventor V2.1 binary\n\0\0\0\x09Separator\0\0\0", 36)},
         {"a VRML node inside its own definition",
          "#VRML V2.0 utf8\nDEF T Transform { children [ Transform { children [ USE T ] } ] }\n"},
     };
     for (const Case& c : cases) {
+        NoxSDK::resetGlobals();
         NoxSceneGraph scene;
         EXPECT_EQ(import(c.text, scene), "Not a valid file\n") << c.name;
         EXPECT_EQ(scene.getRoot()->getNumChildren(), 0) << c.name;
+        // Coin3D may fail such a file by itself, having freed the node
+        // twice: only the text check's refusal shows it never parsed.
+        if (std::string_view(c.name).find("inside its own definition") != std::string_view::npos) {
+            EXPECT_TRUE(logged("used inside its own definition")) << c.name;
+        }
     }
     OivSceneReader reader;
     EXPECT_FALSE(reader.readFile("/nonexistent/scene.wrl"));

@@ -15,7 +15,7 @@ public:
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
     // Readable bytes behind the '\n' that ends each line, for scanners that
     // read ahead in blocks.
-    static constexpr std::size_t kPadding = 16;
+    static constexpr std::size_t kPadding = 32;
 
     // Reads from the open file, which stays the caller's.
     static constexpr std::size_t kMaxLine = std::size_t(64) << 20;

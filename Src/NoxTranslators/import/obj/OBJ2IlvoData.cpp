@@ -7,7 +7,11 @@
 #include "ObjPageWarmer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -496,22 +500,6 @@ int OBJ2IlvoData::replayDefaultUV()
     return m_replayDefaultUV;
 }
 
-std::uint32_t OBJ2IlvoData::beginVertexMap(int** map, std::uint32_t** stamps)
-{
-    std::size_t n = std::size_t(vertexCount());
-    if (m_vertexStamps.size() < n) {
-        m_vertexStamps.resize(n, 0);
-        m_vertexMap.resize(n, 0);
-    }
-    if (++m_stamp == 0) { // wrapped: every old mark must go
-        std::fill(m_vertexStamps.begin(), m_vertexStamps.end(), 0u);
-        m_stamp = 1;
-    }
-    *map = m_vertexMap.data();
-    *stamps = m_vertexStamps.data();
-    return m_stamp;
-}
-
 void OBJ2IlvoData::translateMaterial(const Material& m)
 {
     if (m.materialId == -1)
@@ -531,12 +519,45 @@ void OBJ2IlvoData::translateMaterial(const Material& m)
         m_format.materialDomain(m.materialDomainId, m.materialId, m.name.c_str());
 }
 
-void OBJ2IlvoData::close(MTLData* library, bool objectVertices, bool dropUnused)
+void OBJ2IlvoData::prepareFaceSets(bool objectVertices, bool dropUnused, int threads)
+{
+    std::vector<TmpFaceSet*> sets;
+    for (const std::unique_ptr<TmpObject>& o : m_store)
+        if (o && o->type == TmpObject::kFaceSet)
+            sets.push_back(static_cast<TmpFaceSet*>(o.get()));
+    if (sets.size() < 2)
+        return;
+    std::stable_sort(sets.begin(), sets.end(), [](const TmpFaceSet* a, const TmpFaceSet* b) {
+        return a->vertexIndices.size() > b->vertexIndices.size();
+    });
+    std::atomic<std::size_t> next{0};
+    auto work = [&](FirstUseNumbering& numbering) {
+        for (std::size_t i; (i = next.fetch_add(1)) < sets.size();)
+            sets[i]->prepare(*this, objectVertices, dropUnused, numbering);
+    };
+    const std::size_t helpers = std::min(std::size_t(threads), sets.size()) - 1;
+    std::vector<FirstUseNumbering> numberings(helpers);
+    std::vector<std::thread> running;
+    // A system that will not start a thread gets the work done by fewer.
+    try {
+        for (std::size_t k = 0; k < helpers; ++k)
+            running.emplace_back(work, std::ref(numberings[k]));
+    } catch (const std::system_error&) {
+    }
+    work(m_numbering);
+    for (std::thread& t : running)
+        t.join();
+}
+
+void OBJ2IlvoData::close(MTLData* library, bool objectVertices, bool dropUnused, int threads)
 {
     if (library)
         for (const auto& m : library->materials())
             translateMaterial(*m);
     endGroup();
+    m_textCoordsBeforeReplay = textCoordCount();
+    if (threads > 1)
+        prepareFaceSets(objectVertices, dropUnused, threads);
     for (OBJGroup* g : m_groups)
         saveGroup(g, objectVertices, dropUnused);
     m_groups.clear();

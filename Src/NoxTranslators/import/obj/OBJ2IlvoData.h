@@ -53,7 +53,7 @@ public:
     void endTrimCurve() override;
     void beginTrimLoop() override;
     void callTrim(double u0, double u1, int curve) override;
-    void close(MTLData* library, bool objectVertices, bool dropUnused) override;
+    void close(MTLData* library, bool objectVertices, bool dropUnused, int threads) override;
     void error() override;
     void setPageWarmer(ObjPageWarmer* warmer) override { m_warmer = warmer; }
 
@@ -68,11 +68,13 @@ public:
     int paramVertexCount() const { return int(m_paramVertices.size() / 3); }
 
     // Replay helpers of the face sets. A (0, 0, 0) texture coordinate for
-    // indices that address none, appended at its first use.
+    // indices that address none, appended at its first use behind the
+    // file's own, which were textCoordCountBeforeReplay().
     int replayDefaultUV();
-    // Per-vertex scratch that maps file vertices to the positions of one face
-    // set's points, valid for the vertices stamped with the returned mark.
-    std::uint32_t beginVertexMap(int** map, std::uint32_t** stamps);
+    int textCoordCountBeforeReplay() const { return m_textCoordsBeforeReplay; }
+    // The numbering of points of the face sets made ready on the replay's
+    // own thread.
+    FirstUseNumbering& firstUseNumbering() { return m_numbering; }
 
 protected:
     void endObject() {}
@@ -88,6 +90,8 @@ private:
     void setNameOf(TmpObject* object, std::string name);
     OBJGroup* findOrCreateTopGroup(const char* name, bool* existed);
     void saveGroup(OBJGroup* group, bool objectVertices, bool dropUnused);
+    // Makes every face set ready on up to threads threads, largest first.
+    void prepareFaceSets(bool objectVertices, bool dropUnused, int threads);
     void saveShape(TmpObject* object, const std::string& name, bool objectVertices, bool dropUnused);
     void release(TmpObject* object);
     // One used material as the scene's items. A textured material goes with
@@ -119,7 +123,6 @@ private:
 
     ObjPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
-    std::vector<int> m_vertexMap;
-    std::vector<std::uint32_t> m_vertexStamps;
-    std::uint32_t m_stamp = 0;
+    int m_textCoordsBeforeReplay = 0;
+    FirstUseNumbering m_numbering;
 };

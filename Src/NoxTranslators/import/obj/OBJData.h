@@ -60,7 +60,8 @@ public:
     virtual void endTrimCurve() = 0;
     virtual void beginTrimLoop() = 0;
     virtual void callTrim(double u0, double u1, int curve) = 0;
-    virtual void close(MTLData* library, bool objectVertices, bool dropUnused) = 0;
+    // threads: how many the replay may use to make its face sets ready.
+    virtual void close(MTLData* library, bool objectVertices, bool dropUnused, int threads) = 0;
     virtual void error() = 0;
     // A thread that readies the memory the lists grow into, while a read
     // runs on several; null when there is none.

@@ -792,7 +792,7 @@ bool OBJParser::parseStream(std::FILE* file, std::size_t size, bool flipTextures
         collector.error();
         return false;
     }
-    collector.close(m_library.get(), objectVertices, true);
+    collector.close(m_library.get(), objectVertices, true, m_tuning.lineByLine ? 1 : threads);
     m_curveType = -1;
     m_openElement = -1;
     return true;

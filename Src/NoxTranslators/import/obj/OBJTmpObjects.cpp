@@ -7,6 +7,7 @@
 #include "NoxFaceSetCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 void TmpObject::save(OBJ2IlvoData*, bool, bool) {}
 
@@ -86,9 +87,39 @@ bool addressesVertex(int index, int count)
 
 } // namespace
 
-void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
+void FirstUseNumbering::begin(int lo, int hi)
 {
-    const int vertexCount = data->vertexCount();
+    m_base = lo;
+    const std::size_t range = hi >= lo ? std::size_t(hi - lo) + 1 : 0;
+    if (m_stamps.size() < range) {
+        m_stamps.resize(range, 0);
+        m_numbers.resize(range, 0);
+    }
+    if (++m_current == 0) { // wrapped: every old mark must go
+        std::fill(m_stamps.begin(), m_stamps.end(), 0u);
+        m_current = 1;
+    }
+}
+
+void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
+                         FirstUseNumbering& numbering)
+{
+    try {
+        makeReady(data, objectVertices, dropUnused, numbering);
+    } catch (...) {
+        m_ready.reset();
+        m_failure = std::current_exception();
+    }
+}
+
+void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
+                           FirstUseNumbering& numbering)
+{
+    auto ready = std::make_unique<Ready>();
+    const int vertexCount = data.vertexCount();
+    // Texture indices that address none take the default coordinate, which
+    // the replay appends behind the file's own when a face set needs it.
+    const int uvCount = data.textCoordCountBeforeReplay();
     faceStarts.push_back(int(vertexIndices.size()));
     const bool hasUVs = !textureIndices.empty();
 
@@ -97,13 +128,14 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
     // carry the material runs over to the kept face numbers.
     const int faces = int(faceStarts.size()) - 1;
     std::size_t run = 0;
-    std::vector<int> runStarts(runFirstFaces.size(), 0);
+    std::vector<int>& runStarts = ready->runStarts;
+    runStarts.assign(runFirstFaces.size(), 0);
     int kept = 0;
     std::size_t write = 0;
     // Files whose every index addresses something, nearly all, keep every
     // face as it is: one pass without branches tells.
     if (noxgeom::validIndices(vertexIndices.data(), vertexIndices.size(), vertexCount) &&
-        (!hasUVs || noxgeom::validIndices(textureIndices.data(), textureIndices.size(), data->textCoordCount()))) {
+        (!hasUVs || noxgeom::validIndices(textureIndices.data(), textureIndices.size(), uvCount))) {
         kept = faces;
         write = vertexIndices.size();
         for (; run < runFirstFaces.size(); ++run)
@@ -123,8 +155,10 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
             vertexIndices[write] = vertexIndices[k];
             if (hasUVs) {
                 int t = textureIndices[k];
-                if (t < 0 || t >= data->textCoordCount())
-                    t = data->replayDefaultUV();
+                if (t < 0 || t >= uvCount) {
+                    t = uvCount;
+                    ready->usesDefaultUV = true;
+                }
                 textureIndices[write] = t;
             }
         }
@@ -136,33 +170,33 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
     vertexIndices.resize(write);
     if (hasUVs)
         textureIndices.resize(write);
+    ready->kept = kept;
 
-    // The points: one pass over the index list with a per-vertex map. The
-    // arrays go to the format, which may take them.
-    OBJFormat::FaceSetArrays arrays;
-    const Vector3f* all = reinterpret_cast<const Vector3f*>(data->getVertices().data());
+    // The points: one pass over the index list, numbering each vertex at its
+    // first use. The arrays go to the format, which may take them.
+    OBJFormat::FaceSetArrays& arrays = ready->arrays;
+    const Vector3f* all = reinterpret_cast<const Vector3f*>(data.getVertices().data());
     if (objectVertices || dropUnused) {
-        int* map;
-        std::uint32_t* stamps;
-        std::uint32_t mark = data->beginVertexMap(&map, &stamps);
+        int lo = vertexCount, hi = -1;
+        for (int index : vertexIndices) {
+            lo = std::min(lo, index);
+            hi = std::max(hi, index);
+        }
+        numbering.begin(lo, hi);
         std::vector<int> used;
         for (int& index : vertexIndices) {
-            std::size_t v = std::size_t(index);
-            if (stamps[v] != mark) {
-                stamps[v] = mark;
-                map[v] = int(used.size());
+            if (numbering.take(index, int(used.size())))
                 used.push_back(index);
-            }
             if (objectVertices)
-                index = map[v];
+                index = numbering.number(index);
         }
         if (!objectVertices) {
             // File order among the vertices used.
             std::sort(used.begin(), used.end());
             for (std::size_t k = 0; k < used.size(); ++k)
-                map[used[k]] = int(k);
+                numbering.number(used[k]) = int(k);
             for (int& index : vertexIndices)
-                index = map[std::size_t(index)];
+                index = numbering.number(index);
         }
         arrays.points.reserve(used.size());
         for (int v : used)
@@ -170,24 +204,37 @@ void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
     } else {
         arrays.points.assign(all, all + vertexCount);
     }
-
-    const ObjGrowArray<float>& uvs = data->getTextCoords();
     arrays.faceStarts.swap(faceStarts);
     arrays.indices.swap(vertexIndices);
     if (hasUVs)
         arrays.uvIndices.swap(textureIndices);
+    arrays.compactUVs = objectVertices;
+    m_ready = std::move(ready);
+}
+
+void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
+{
+    if (!prepared())
+        prepare(*data, objectVertices, dropUnused, data->firstUseNumbering());
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+    const std::unique_ptr<Ready> ready = std::move(m_ready);
+    if (ready->usesDefaultUV)
+        data->replayDefaultUV();
+    const ObjGrowArray<float>& uvs = data->getTextCoords();
+    OBJFormat::FaceSetArrays& arrays = ready->arrays;
     arrays.numUVs = data->textCoordCount();
     arrays.uvs = uvs.empty() ? nullptr : uvs.data();
-    arrays.compactUVs = objectVertices;
     data->format().takeFaceSet(arrays);
 
     std::vector<int> faceNumbers;
+    const std::vector<int>& runStarts = ready->runStarts;
     for (std::size_t r = 0; r < runStarts.size(); ++r) {
         const Material* m = runMaterials[r];
         if (!m || m->materialDomainId == -1)
             continue;
         int from = runStarts[r];
-        int to = r + 1 < runStarts.size() ? runStarts[r + 1] : kept;
+        int to = r + 1 < runStarts.size() ? runStarts[r + 1] : ready->kept;
         faceNumbers.clear();
         for (int f = from; f < to; ++f)
             faceNumbers.push_back(f);

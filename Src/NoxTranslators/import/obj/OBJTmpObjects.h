@@ -4,7 +4,11 @@
 // resolves its indices against the collector's lists and calls the format.
 #pragma once
 
+#include "OBJFormat.h"
+
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -91,10 +95,44 @@ public:
     std::vector<int> vertexIndices;
 };
 
+// Numbers the indices of one face set at a time by their first use. A slot
+// is new when its stamp is not the current one, so the slots are not cleared
+// from face set to face set; they cover the range of indices the face set
+// uses.
+class FirstUseNumbering {
+public:
+    // Starts a numbering of indices in [lo, hi].
+    void begin(int lo, int hi);
+    // True when index had no number yet: it gets next.
+    bool take(int index, int next)
+    {
+        const std::size_t k = std::size_t(index - m_base);
+        if (m_stamps[k] == m_current)
+            return false;
+        m_stamps[k] = m_current;
+        m_numbers[k] = next;
+        return true;
+    }
+    int& number(int index) { return m_numbers[std::size_t(index - m_base)]; }
+
+private:
+    std::vector<int> m_numbers;
+    std::vector<std::uint32_t> m_stamps;
+    std::uint32_t m_current = 0;
+    int m_base = 0;
+};
+
 class TmpFaceSet : public TmpObject {
 public:
     explicit TmpFaceSet(std::string name) : TmpObject(kFaceSet, std::move(name)) {}
+    // Sends what prepare made, making it first when it was not.
     void save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused) override;
+    // Makes the arrays save sends, from the collector's lists, which it only
+    // reads: face sets can be made ready on several threads at once while
+    // the scene still receives them one by one, in order. A failure is kept
+    // for save to raise.
+    void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    bool prepared() const { return m_ready || m_failure; }
 
     int faceCount() const { return int(faceStarts.size()); }
 
@@ -105,6 +143,17 @@ public:
     std::vector<int> textureIndices;
     std::vector<int> runFirstFaces;
     std::vector<Material*> runMaterials;
+
+private:
+    struct Ready {
+        OBJFormat::FaceSetArrays arrays;
+        std::vector<int> runStarts; // the runs' first faces among the faces kept
+        int kept = 0;
+        bool usesDefaultUV = false;
+    };
+    void makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    std::unique_ptr<Ready> m_ready;
+    std::exception_ptr m_failure;
 };
 
 class TmpNurbs : public TmpObject {

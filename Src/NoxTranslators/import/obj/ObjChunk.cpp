@@ -5,6 +5,7 @@
 #include "ObjIndexScan.h"
 #include "TextScan.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -113,11 +114,39 @@ bool mayContinue(int keyword)
 
 enum class FaceRead { kOk, kMalformed, kContinued };
 
-// "a/b/c" where each is one to seven digits: what scanVertex reads from it,
-// and the position behind it; null for any other text. Reads eight bytes at
-// each number (the text is padded).
+// "a/b/c" where each is one to eight digits: what scanVertex reads from it,
+// and the position of the character behind it; null for any other text.
+// The text is padded: the masks of the 32 bytes at p find where the three
+// numbers lie, so that the next vertex's start does not wait for this one's
+// digits.
 inline const char* plainTriple(const char* p, int vals[3])
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), slash = _mm_set1_epi8('/');
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    auto digits = [&](__m128i b) {
+        const __m128i t = _mm_sub_epi8(b, zero);
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t)));
+    };
+    const std::uint32_t digit = digits(lo) | digits(hi) << 16;
+    const std::uint32_t slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, slash))) |
+                                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, slash))) << 16;
+    const std::uint32_t other = ~digit;
+    const int a = std::countr_zero(other);
+    if (a < 1 || a > 8 || !((slashes >> a) & 1))
+        return nullptr;
+    const int b = std::countr_zero(other & (~std::uint32_t(0) << (a + 1)));
+    if (b - a - 1 < 1 || b - a - 1 > 8 || !((slashes >> b) & 1))
+        return nullptr;
+    const int c = std::countr_zero(other & (~std::uint32_t(0) << (b + 1)));
+    if (c - b - 1 < 1 || c - b - 1 > 8)
+        return nullptr;
+    vals[0] = int(objscan::digitsValue(p, a));
+    vals[1] = int(objscan::digitsValue(p + a + 1, b - a - 1));
+    vals[2] = int(objscan::digitsValue(p + b + 1, c - b - 1));
+    return p + c;
+#else
     for (int k = 0; k < 3; ++k) {
         std::uint64_t v;
         const int n = objscan::eightDigits(p, &v);
@@ -132,6 +161,7 @@ inline const char* plainTriple(const char* p, int vals[3])
         }
     }
     return p;
+#endif
 }
 
 // One "f" statement into the record, by the line handler's rules for index
@@ -170,11 +200,17 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
         convert(format == kFmtVtn || format == kFmtVt ? vals[1] : 0, localT, c.cornerUVs, c.backT);
     };
     p = objscan::skipBlanks(p, end);
-    for (int f : kFormatOrder)
-        if (scanVertex(p, end, f, vals, behind, next) == conversionsOf(f)) {
-            format = f;
-            break;
-        }
+    if (const char* r = p < end ? plainTriple(p, vals) : nullptr) {
+        format = kFmtVtn;
+        behind = *r;
+        next = r + 1;
+    } else {
+        for (int f : kFormatOrder)
+            if (scanVertex(p, end, f, vals, behind, next) == conversionsOf(f)) {
+                format = f;
+                break;
+            }
+    }
     if (format == 0)
         return FaceRead::kMalformed;
     const int wanted = conversionsOf(format);

@@ -4,10 +4,10 @@
 // whatever the process locale, and from a bounded range: no character at or
 // past `end` is taken into a value.
 //
-// The Padded forms also read ahead in blocks of eight bytes: they need eight
-// readable bytes behind `end` (the block line reader leaves them) and the
-// text to end in a character that is no digit (the reader's lines end in
-// '\n'). Both forms give the same results.
+// The Padded forms also read ahead in blocks of up to sixteen bytes: they
+// need sixteen readable bytes behind `end` (the block line reader leaves
+// them) and the text to end in a character that is no digit (the reader's
+// lines end in '\n'). Both forms give the same results.
 #pragma once
 
 #include <bit>
@@ -17,6 +17,10 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace objscan {
 
@@ -65,6 +69,75 @@ inline int eightDigits(const char* p, std::uint64_t* value)
     return n;
 }
 
+inline constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of the n digits (0 to 8) at p, from the eight bytes there.
+inline std::uint64_t digitsValue(const char* p, int n)
+{
+    std::uint64_t raw;
+    std::memcpy(&raw, p, 8);
+    // As in eightDigits: only the bytes behind the digits borrow.
+    std::uint64_t t = raw - 0x3030303030303030ull;
+    t = n ? t << ((8 - n) * 8) : 0;
+    t = t * 10 + (t >> 8);
+    return (((t & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+            (((t >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+           32;
+}
+
+// m * 10^-scale (m < 10^16, scale 0 to 8) as the float nearest to it, or
+// false when a midpoint between two floats lies too close to tell: the
+// product in double is within 3 units of its last place of the exact value,
+// and the float nearest to it is the one nearest to the exact value unless a
+// midpoint lies between them. The 29 bits below a float's last are 1
+// followed by zeros at a midpoint.
+inline bool nearestFloat(std::uint64_t m, int scale, float& out)
+{
+    static constexpr double kInvPow10[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+    const double d = double(std::int64_t(m)) * kInvPow10[scale];
+    constexpr std::uint32_t kHalf = std::uint32_t(1) << 28, kNear = 8;
+    if (std::uint32_t(std::bit_cast<std::uint64_t>(d) & ((std::uint64_t(1) << 29) - 1)) - (kHalf - kNear) <=
+        2 * kNear)
+        return false;
+    out = float(d);
+    return true;
+}
+
+#if defined(__SSE2__)
+// The usual number of an OBJ file, blanks, an optional '-', up to eight
+// digits, and a '.' with up to eight more, all within the sixteen bytes at p
+// (which must be readable), as scanReal reads it: the position behind it, or
+// null when the text has any other shape, for scanReal to read. The masks of
+// one load find where the number's parts lie, so that the next number's
+// start does not wait for this one's digits.
+inline const char* blockDecimal(const char* p, float& out)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i t = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    const unsigned digit = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t)));
+    const unsigned dot = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('.'))));
+    const unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))));
+    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))));
+    const int s = std::countr_zero(~blank);
+    const int negative = int(minus >> s) & 1;
+    const int start = s + negative;
+    const int i = std::countr_zero((~(digit | dot) & (~0u << start)) | 0x10000u);
+    const unsigned dots = dot & ((1u << i) - 1);
+    const int j = dots ? std::countr_zero(dots) : i;
+    const int intDigits = j - start;
+    const int fracDigits = dots ? i - j - 1 : 0;
+    if (i == 16 || (dots & (dots - 1)) || intDigits > 8 || fracDigits > 8 || intDigits + fracDigits == 0 ||
+        (p[i] | 0x20) == 'e')
+        return nullptr;
+    const std::uint64_t m = digitsValue(p + start, intDigits) * kPow10Int[fracDigits] + digitsValue(p + j + 1, fracDigits);
+    float v;
+    if (!nearestFloat(m, fracDigits, v))
+        return nullptr;
+    out = negative ? -v : v;
+    return p + i;
+}
+#endif
+
 // A value out of the type's range: what strtod makes of it (infinity for a
 // too large magnitude, zero for a too small one).
 template <class T>
@@ -81,60 +154,104 @@ inline T outOfRange(const char* b, const char* e)
     return negative ? -v : v;
 }
 
-// Plain decimals without exponent ("-12.5", "0.123456"), the usual OBJ
-// numbers: at most nine digits that make an integer m <= 2^24, over a power
-// of ten. Both are exact floats, so one division rounds correctly, as strtof
-// would. Null when the text needs the general reader.
+// The decimal digits at q taken into m while m stays below 10^19, which a
+// 64-bit integer holds: the position behind them, or null when there are
+// more. Leading zeros cost nothing.
 template <bool Padded>
-inline const char* scanShortDecimal(const char* p, const char* end, float& out)
+inline const char* takeDigits(const char* q, const char* end, std::uint64_t& m)
 {
-    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-    static constexpr std::uint32_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    const char* q = p;
-    std::uint32_t m = 0;
-    int digits = 0;
-    int scale = 0;
     if constexpr (Padded) {
-        std::uint64_t v;
-        int n = eightDigits(q, &v);
-        if (n == 8)
-            return nullptr;
-        q += n;
-        m = std::uint32_t(v);
-        digits = n;
-        if (q < end && *q == '.') {
-            ++q;
-            int f = eightDigits(q, &v);
-            if (f == 8 || digits + f > 9)
+        // m below kRoom[n] takes n more digits: m * 10^n + v < 10^19.
+        static constexpr std::uint64_t kRoom[] = {
+            10000000000000000000ull, 1000000000000000000ull, 100000000000000000ull, 10000000000000000ull,
+            1000000000000000ull,     100000000000000ull,     10000000000000ull,     1000000000000ull,
+            100000000000ull};
+        for (;;) {
+            std::uint64_t v;
+            const int n = eightDigits(q, &v);
+            if (m >= kRoom[n])
                 return nullptr;
-            q += f;
-            m = m * kIntPow10[f] + std::uint32_t(v);
-            digits += f;
-            scale = f;
+            m = m * kPow10Int[n] + v;
+            q += n;
+            if (n < 8)
+                return q;
         }
     } else {
-        while (q < end && unsigned(*q - '0') <= 9) {
-            m = m * 10 + std::uint32_t(*q++ - '0');
-            if (++digits > 9)
+        unsigned d;
+        while (q < end && (d = unsigned(*q - '0')) <= 9) {
+            if (m >= 1000000000000000000ull)
                 return nullptr;
-        }
-        if (q < end && *q == '.') {
+            m = m * 10 + d;
             ++q;
-            while (q < end && unsigned(*q - '0') <= 9) {
-                m = m * 10 + std::uint32_t(*q++ - '0');
-                ++scale;
-                if (++digits > 9)
-                    return nullptr;
-            }
         }
+        return q;
     }
-    if (digits == 0 || m > (std::uint32_t(1) << 24) || (q < end && (*q == 'e' || *q == 'E')))
+}
+
+// Decimals of up to 19 significant digits with at most a short exponent
+// ("-12.5", "0.123456", "1.5e-3"), nearly every number of an OBJ file, as
+// strtof rounds them. m * 10^e in double is within 3 units of its last
+// place of the exact value; the float nearest to it is the float nearest to
+// the exact value unless a midpoint between two floats lies between them,
+// and a double that close to a midpoint (or outside the normal floats) is
+// left to the general reader. Null when the text needs the general reader.
+template <bool Padded>
+inline const char* scanPlainDecimal(const char* p, const char* end, float& out)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kInvPow10[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    constexpr int kMaxPow = 22;
+    std::uint64_t m = 0;
+    const char* q = takeDigits<Padded>(p, end, m);
+    if (!q)
         return nullptr;
-    // Up to eight decimals a product in double rounds to the same float as
-    // the exact quotient: no float midpoint lies within its error, and for
-    // m <= 2^24 no quotient is a midpoint. Nine take the division.
-    static constexpr double kInvPow10[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
-    out = scale < 9 ? float(double(m) * kInvPow10[scale]) : float(m) / kPow10[scale];
+    bool anyDigit = q != p;
+    int exponent = 0;
+    if (q < end && *q == '.') {
+        const char* f = q + 1;
+        q = takeDigits<Padded>(f, end, m);
+        if (!q)
+            return nullptr;
+        exponent = -int(q - f);
+        anyDigit = anyDigit || q != f;
+    }
+    if (!anyDigit)
+        return nullptr;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        const bool negative = e < end && *e == '-';
+        if (e < end && (*e == '-' || *e == '+'))
+            ++e;
+        int value = 0;
+        const char* digits = e;
+        while (e < end && unsigned(*e - '0') <= 9 && e - digits < 4)
+            value = value * 10 + (*e++ - '0');
+        if (e == digits || (e < end && unsigned(*e - '0') <= 9))
+            return nullptr; // no exponent, or a long one
+        exponent += negative ? -value : value;
+        q = e;
+    }
+    if (m == 0) {
+        out = 0.0f;
+        return q;
+    }
+    if (exponent < -kMaxPow || exponent > kMaxPow)
+        return nullptr;
+    const double d = double(m) * (exponent < 0 ? kInvPow10[-exponent] : kPow10[exponent]);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    // Normal floats: binary exponents -126 to 126, so that none rounds to
+    // infinity.
+    const unsigned binary = unsigned(bits >> 52) & 0x7FF;
+    if (binary < 1023 - 126 || binary > 1023 + 126)
+        return nullptr;
+    // The 29 bits below a float's last are 1 followed by zeros at a midpoint.
+    constexpr std::uint32_t kHalf = std::uint32_t(1) << 28, kNear = 8;
+    if (std::uint32_t(bits & ((std::uint64_t(1) << 29) - 1)) - (kHalf - kNear) <= 2 * kNear)
+        return nullptr;
+    out = float(d);
     return q;
 }
 
@@ -154,7 +271,7 @@ inline const char* scanReal(const char* p, const char* end, T& out)
         return nullptr;
     if constexpr (std::is_same_v<T, float>) {
         bool negative = *p == '-';
-        if (const char* q = scanShortDecimal<Padded>(p + negative, end, out)) {
+        if (const char* q = scanPlainDecimal<Padded>(p + negative, end, out)) {
             if (negative)
                 out = -out;
             return q;
@@ -245,7 +362,13 @@ inline int scanFloats(const char* p, const char* end, float* out, int n)
 {
     int k = 0;
     while (k < n) {
-        const char* q = scanReal<float, Padded>(p, end, out[k]);
+        const char* q = nullptr;
+#if defined(__SSE2__)
+        if constexpr (Padded)
+            q = p < end ? blockDecimal(p, out[k]) : nullptr;
+#endif
+        if (!q)
+            q = scanReal<float, Padded>(p, end, out[k]);
         if (!q)
             break;
         p = q;

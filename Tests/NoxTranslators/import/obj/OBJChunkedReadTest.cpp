@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"GroupsMaterialsAndObjects",
                   "mtllib m.mtl\n" + kSquare + "f 1 2 3\ng a\nusemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\no named\n"
                   "g a b\nf 1 3 4\nusemtl red\nl 1 2\ng a\nf 4 3 2\ns 1\nmg 1\nusemtl nosuch\nf 1 2 4\n"},
+        // Face sets made ready on the replay's threads, sent in order: the
+        // default UV that texture indices addressing none get is appended by
+        // the first face set in the scene's order that needs it (one index
+        // past the list among them), faces with bad points are dropped
+        // inside material runs.
+        ChunkCase{"DefaultUVAndDroppedFacesAcrossFaceSets",
+                  "mtllib m.mtl\n" + kSquare + "g a\nf 1/1 2/2 3/3\ng b\nusemtl red\nf 1/1 2/9 3/3\nusemtl blue\n"
+                  "f 1/4 2/2 3/3\nf 9/1 2/2 3/3\nf 2/2 3/3 4/1\ng c\nf 1/4 2/1 3/2\nf 1/-1 2/-2 3/-3\ng d\nf 1 2 3\n"
+                  "f 4/1 3/2 2/3\ng e\nf 2/2 3/3 4/5\ng a\nf 3/3 4/4 1/1\n"},
         ChunkCase{"FreeFormGeometry",
                   "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvp 0 0\nvp 1 0\nvp 1 1\ncstype bspline\ndeg 1\n"
                   "curv2 1 2 3 1\nparm u 0 0 1 2 3 3\nend\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\n"
@@ -138,6 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"LongLinesDropped", kSquare + "f 1 2 3 4 1 2 3 4 1 2\ng " + std::string(40, 'x') + "\nf 1 2 3\n",
                   24},
         ChunkCase{"LongLineWithNulDropped", kSquare + "f 1 2 3\n# " + std::string(30, '\0') + "\nf 2 3 4\n", 24},
+        // Numbers and corners next to the shapes the fast scanners take:
+        // eight and nine digits, signs, blanks inside a corner, characters
+        // glued behind, exponents, two points.
+        ChunkCase{"NumbersBesideThePlainShapes",
+                  kSquare + "v 1.5e3 -.5 +2\nv 0.1234567890123 1. -0\nv 1.2.3 4\nv 1-2 3 4\nv -12345678.12345678 "
+                            "123456789.5 0.000000001\nv\t1\t2\t3\nvt 5.x 1\nvt 1E-3 -1e+2\n"
+                            "f 1/1/1 2/2/2 00000003/003/3\nf 1/1/1 2/2/2 12345678/1/1\nf 1/1/1 2/2/2 123456789/1/1\n"
+                            "f 1/1/1 2/ 2/2 3/3/3\nf +1/1/1 2/2/-1 3/3/3\nf 1/1/1 2/2/2x 3/3/3\nf 1/1/1\t2/2/2 3/3/3\n"
+                            "f 1/1/1 2/2/2 3/3/300000000000000000000000000000\nf 4/4/4 1/1/1 2/2/2\n"},
         ChunkCase{"Utf16Text", utf16("v 1 2 3\r\nvt 1 1\nf 1/1 1/1 1/1\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 

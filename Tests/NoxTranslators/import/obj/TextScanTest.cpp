@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -11,12 +13,36 @@
 
 namespace {
 
+// Each way the readers scan a float: bounded, padded, and the padded list
+// scan with its block reader; all must give strtof's value and end.
+void expectAsStrtof(const std::string& text)
+{
+    std::string s = text + " \n";
+    const std::size_t length = s.size();
+    s += std::string(16, '7'); // digits behind the end must not be taken
+    const char* b = s.data();
+    const char* e = b + length;
+    char* theirsEnd = nullptr;
+    const float theirs = std::strtof(b, &theirsEnd);
+    float bounded = -1, padded = -2, listed = -3;
+    const char* r1 = objscan::scanFloat(b, e, bounded);
+    const char* r2 = objscan::scanFloatPadded(b, e, padded);
+    ASSERT_NE(r1, nullptr) << text;
+    ASSERT_EQ(r1, theirsEnd) << text;
+    ASSERT_EQ(r2, theirsEnd) << text;
+    ASSERT_EQ(objscan::scanFloats<true>(b, e, &listed, 1), 1) << text;
+    ASSERT_EQ(std::memcmp(&bounded, &theirs, sizeof theirs), 0) << text << " " << bounded << " " << theirs;
+    ASSERT_EQ(std::memcmp(&padded, &theirs, sizeof theirs), 0) << text << " " << padded << " " << theirs;
+    ASSERT_EQ(std::memcmp(&listed, &theirs, sizeof theirs), 0) << text << " " << listed << " " << theirs;
+}
+
 TEST(TextScan, FloatsRoundAsStrtof)
 {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> digit(0, 9), len(1, 11), sign(0, 2), point(0, 12), expo(-45, 45), form(0, 5);
-    for (int n = 0; n < 200000; ++n) {
-        std::string s;
+    std::uniform_int_distribution<int> digit(0, 9), len(1, 22), sign(0, 2), point(0, 23), expo(-45, 45), form(0, 5),
+        blanks(0, 3);
+    for (int n = 0; n < 300000; ++n) {
+        std::string s(std::size_t(blanks(rng)), ' ');
         int sg = sign(rng);
         if (sg == 1)
             s += '-';
@@ -29,15 +55,34 @@ TEST(TextScan, FloatsRoundAsStrtof)
             s += char('0' + digit(rng));
         }
         if (form(rng) == 0)
-            s += "e" + std::to_string(expo(rng));
-        s += " \n";
-        float ours = -1;
-        const char* end = objscan::scanFloat(s.data(), s.data() + s.size(), ours);
-        char* theirsEnd = nullptr;
-        float theirs = std::strtof(s.c_str(), &theirsEnd);
-        ASSERT_NE(end, nullptr) << s;
-        ASSERT_EQ(end - s.data(), theirsEnd - s.c_str()) << s;
-        ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << s << " " << ours << " " << theirs;
+            s += (form(rng) < 3 ? "e" : "E") + std::to_string(expo(rng));
+        expectAsStrtof(s);
+    }
+}
+
+// The printed floats of files: "%.Nf" and "%g" of random floats, and
+// decimals at or within a hair of a midpoint between two floats, where the
+// rounding of a double on the way is seen.
+TEST(TextScan, PrintedFloatsAndMidpointsRoundAsStrtof)
+{
+    for (const char* text : {"16777217", "16777219", "33554434", "8388608.5", "8388609.5", "4194304.25",
+                             "-4194304.75", "8388608.50000001", "8388608.49999999", "8388608.5000001",
+                             "16777217.00000001", "0.50000003", "1.00000006", "0.000000059604645",
+                             "9999999.99999999", "99999999.99999999", "0.00000001", "-0.00000000"})
+        expectAsStrtof(text);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> scale(-30, 30), precision(0, 9);
+    char buf[64];
+    for (int n = 0; n < 200000; ++n) {
+        const float v = std::ldexp(unit(rng), scale(rng));
+        std::snprintf(buf, sizeof buf, n % 2 ? "%.*f" : "%.*g", precision(rng), double(v));
+        expectAsStrtof(buf);
+        // The midpoint above v, to 17 to 19 digits: mostly a hair off it,
+        // closer than a double can tell.
+        const double mid = double(v) + 0.5 * (double(std::nextafter(v, INFINITY)) - double(v));
+        std::snprintf(buf, sizeof buf, "%.*e", 16 + n % 3, mid);
+        expectAsStrtof(buf);
     }
 }
 
