@@ -27,6 +27,7 @@
 #include <Inventor/elements/SoProfileCoordinateElement.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/misc/SoBase.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCube.h>
@@ -99,6 +100,26 @@ void coinMessage(const SoError* error, void*)
     --s_messagesLeft;
     NoxSdkLog::out("Coin3D: %s\n", error->getDebugString().getString());
 }
+
+// The text check below cuts names the ways Coin3D may, but Coin3D's own
+// reading is the last word. The node it resolves a USE to is still being
+// read exactly when nothing holds it yet: every finished node is held by its
+// group, its field or the root the top level is read into. Such a lookup is
+// answered with no node, so the read fails as for a name never defined,
+// before the unfinished node has gained a holder it would later be released
+// through a second time.
+class GuardedInput : public SoInput {
+public:
+    SoBase* findReference(const SbName& name) const override
+    {
+        SoBase* base = SoInput::findReference(name);
+        if (base && base->getRefCount() == 0) {
+            NoxSdkLog::out("OivSceneReader: \"%s\" used inside its own definition\n", name.getString());
+            return nullptr;
+        }
+        return base;
+    }
+};
 
 // What the text must pass before Coin3D parses it: nesting of braces and
 // brackets within the limit (Coin3D's parser recurses once per level), and no
@@ -1026,7 +1047,7 @@ bool OivSceneReader::readBuffer(const void* data, std::size_t size)
     const char* text = static_cast<const char*>(data);
     // Coin3D keeps the buffer during the read only; an empty one is no file.
     std::string copy(text ? text : "", text ? size : 0);
-    SoInput in;
+    GuardedInput in;
     in.setBuffer(copy.data(), copy.size());
     return readFrom(in, copy.data(), copy.size());
 }

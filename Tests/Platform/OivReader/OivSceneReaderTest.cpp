@@ -193,6 +193,10 @@ TEST_F(OivReader, FilesTheReaderRefuses)
         {"a node inside its own definition, a quote inside its name",
          "#Inventor V2.1 ascii\nDEF a\"x Separator{Separator{USE a\"x"},
         {"a node inside its own definition, a number sign inside its name", "#VRML\nDEF a#x Separator{Separator{USE a#x"},
+        // The text check takes the "}" for a brace; Coin3D reads it as a
+        // name, so only the guard on Coin3D's own lookup sees this one.
+        {"a node inside its own definition, a brace read as a name",
+         std::string("#VRML\nDEF T\xff\xff\xff[oP Separator{DEF} Separator{USE T\xff\xff\xff[oP")},
         {"binary Inventor", std::string("#Inventor V2.1 binary\n\0\0\0\x09Separator\0\0\0", 36)},
         {"a VRML node inside its own definition",
          "#VRML V2.0 utf8\nDEF T Transform { children [ Transform { children [ USE T ] } ] }\n"},
