@@ -104,7 +104,8 @@ void coinMessage(const SoError* error, void*)
 // The text check below cuts names the ways Coin3D may, but Coin3D's own
 // reading is the last word. The node it resolves a USE to is still being
 // read exactly when nothing holds it yet: every finished node is held by its
-// group, its field or the root the top level is read into. Such a lookup is
+// group, its field or the root the top level is read into. (A finished
+// engine may be held by nothing, so only nodes are judged.) Such a lookup is
 // answered with no node, so the read fails as for a name never defined,
 // before the unfinished node has gained a holder it would later be released
 // through a second time.
@@ -113,7 +114,7 @@ public:
     SoBase* findReference(const SbName& name) const override
     {
         SoBase* base = SoInput::findReference(name);
-        if (base && base->getRefCount() == 0) {
+        if (base && base->getRefCount() == 0 && base->isOfType(SoNode::getClassTypeId())) {
             NoxSdkLog::out("OivSceneReader: \"%s\" used inside its own definition\n", name.getString());
             return nullptr;
         }

@@ -240,6 +240,13 @@ TEST_F(OivReader, SharesAndDoublingSharesEnd)
                      alike),
               "");
     EXPECT_SCENE_OK(alike);
+    // An engine, which nothing holds once read, used by the fields it drives.
+    NoxSceneGraph engines;
+    ASSERT_EQ(import("#Inventor V2.1 ascii\nDEF E ElapsedTime { }\n"
+                     "Separator { Rotor { rotation 0 1 0 0 speed = USE E.timeOut } Cube { } }\n",
+                     engines),
+              "");
+    EXPECT_SCENE_OK(engines);
 
     std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                        "DEF L0 Group { IndexedLineSet { coordIndex [ 0, 1 ] } }\n";
