@@ -25,6 +25,8 @@ constexpr std::size_t kIoBufferSize = 1 << 20;
 // stream reads straight into the reader's block.
 constexpr std::size_t kReadBufferSize = std::size_t(64) << 10;
 constexpr std::size_t kTextStage = std::size_t(64) << 10;
+// Long text runs reach the file in pieces of this size at its multiples.
+constexpr std::size_t kRunPiece = std::size_t(256) << 10;
 
 locale_t cLocale()
 {
@@ -138,6 +140,7 @@ void IlvoFile::closeFile()
     }
     m_file = nullptr;
     m_textPool.reset();
+    m_runStage.reset();
     m_marks.clear();
     m_nBack = 0;
     m_pos = 0;
@@ -770,8 +773,7 @@ void IlvoFile::forEachTextBlock(const NoxTextBlocks::Run& run)
     }
     if (!m_textPool)
         m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
-    const NoxTextBlocks::Sink nowhere{nullptr, [](void*, const char*, std::size_t) { return true; }};
-    m_textPool->formatInOrder(run, m_textTuning.blockBytes, nowhere);
+    m_textPool->forEach(run, m_textTuning.blockBytes);
 }
 
 bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
@@ -798,12 +800,48 @@ bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
     // The blocks are large: past the stream, which would copy each.
     if (!flushText() || std::fflush(m_file) != 0)
         return writeCheck(false);
-    const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
-                                       return static_cast<IlvoFile*>(self)->writeDirect(text, size);
-                                   }};
     if (!m_textPool)
         m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
-    return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
+    if (!m_runStage)
+        m_runStage = std::make_unique<char[]>(kRunPiece);
+    m_runStaged = 0;
+    const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
+                                       return static_cast<IlvoFile*>(self)->writeRunText(text, size);
+                                   }};
+    const bool ok = m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
+    const std::size_t rest = m_runStaged;
+    m_runStaged = 0;
+    return ok && (rest == 0 || writeDirect(m_runStage.get(), rest));
+}
+
+bool IlvoFile::writeRunText(const char* text, std::size_t size)
+{
+    // The blocks of a run end anywhere; the file gets them in whole aligned
+    // pieces, which a file system takes in large pages without first
+    // filling in a part page: several times less of its time. The staged
+    // bytes start at m_pos.
+    while (size > 0) {
+        const std::size_t piece = kRunPiece - std::size_t(std::uint64_t(m_pos) % kRunPiece);
+        if (m_runStaged == 0 && piece == kRunPiece && size >= kRunPiece) {
+            const std::size_t whole = size - size % kRunPiece;
+            if (!writeDirect(text, whole))
+                return false;
+            text += whole;
+            size -= whole;
+            continue;
+        }
+        const std::size_t take = std::min(size, piece - m_runStaged);
+        std::memcpy(m_runStage.get() + m_runStaged, text, take);
+        m_runStaged += take;
+        text += take;
+        size -= take;
+        if (m_runStaged == piece) {
+            m_runStaged = 0;
+            if (!writeDirect(m_runStage.get(), piece))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Reads n 4-byte values (binary) or n tokens (clear text) into out, as Kind:

@@ -249,6 +249,8 @@ protected:
     // n bytes straight to the file descriptor, after the stream's buffer and
     // the text stage are emptied.
     bool writeDirect(const void* p, std::size_t n);
+    // A block of a long text run, on its way to the file through m_runStage.
+    bool writeRunText(const char* text, std::size_t size);
 
     std::FILE* m_file = nullptr;
     std::string m_error;
@@ -299,6 +301,9 @@ private:
     NoxTextBlocks::Tuning m_textTuning;
     // Helpers of long text runs, kept while the file is open.
     std::unique_ptr<NoxTextBlocks::Pool> m_textPool;
+    // The text of a run not yet written: it starts at m_pos.
+    std::unique_ptr<char[]> m_runStage;
+    std::size_t m_runStaged = 0;
 };
 
 // Keeps a record open for its scope and patches its size on every exit path.

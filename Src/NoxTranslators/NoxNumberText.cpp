@@ -1,7 +1,6 @@
 #include "NoxNumberText.h"
 
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,173 +84,110 @@ char* layOut(char* out, bool negative, const Decimal& s)
     return out + d + 1;
 }
 
-// The shortest digits from the library's conversion, and printing and
-// reading back where the shortest digits are not what "%g" prints. Exact for
-// every float; the fast paths below leave it the values they do not take.
+// Subnormals, infinities and NaNs, by the library's conversion. Subnormal
+// floats are spaced more coarsely than six digits: there the shortest
+// digits are not what "%g" prints, and printing and reading back decides.
 char* byConversion(char* at, float v)
 {
     if (!std::isfinite(v))
         return std::to_chars(at, at + kMaxFloat, v, std::chars_format::general, 6).ptr;
-    // Subnormal floats are spaced more coarsely than six digits: there the
-    // shortest digits are not what "%g" prints, and printing and reading
-    // back decides.
-    if (v != 0 && std::fabs(v) < FLT_MIN) {
-        for (int prec = 6;; ++prec) {
-            const char* end = std::to_chars(at, at + kMaxFloat, v, std::chars_format::general, prec).ptr;
-            float back = 0;
-            std::from_chars(at, end, back);
-            if (prec == 9 || back == v)
-                return const_cast<char*>(end);
-        }
+    for (int prec = 6;; ++prec) {
+        const char* end = std::to_chars(at, at + kMaxFloat, v, std::chars_format::general, prec).ptr;
+        float back = 0;
+        std::from_chars(at, end, back);
+        if (prec == 9 || back == v)
+            return const_cast<char*>(end);
     }
-    char sci[32];
-    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[16];
-    std::memset(digits, '0', sizeof digits);
-    int count = 0;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p != '.')
-            digits[count++] = *p;
-    Decimal s;
-    s.lead = digits[0];
-    std::memcpy(&s.rest, digits + 1, 8);
-    s.count = count;
-    if (count == 1 && digits[0] == '0') { // "%g" prints "0" (or "-0")
-        if (negative)
-            *at++ = '-';
-        *at++ = '0';
-        return at;
-    }
-    if (p < r.ptr) {
-        ++p;
-        const bool negativeExp = *p == '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-        for (; p < r.ptr; ++p)
-            s.exp = s.exp * 10 + (*p - '0');
-        if (negativeExp)
-            s.exp = -s.exp;
-    }
-    return layOut(at, negative, s);
 }
 
-// 10^p for p in [0, 38], past what 64 bits hold.
-U128 powerOfTen(int p)
-{
-    if (p < 20)
-        return kPowersOfTen[p];
-    return U128(kPowersOfTen[19]) * kPowersOfTen[p - 19];
-}
-
-constexpr int kDecadeOffset = 20;
-constexpr double kDecadeStarts[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-                                    1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
-                                    1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,
-                                    1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19};
-
-// The shortest decimal that reads back as v has d digits and is then the
-// nearest d-digit decimal to v, since that is closer than any other of its
-// length (the even one of two as near: from eight digits on both can read
-// back, and the shortest conversion takes the even one). With fewer than
-// seven digits the nearest six-digit decimal reads back as well, and "%g"
-// prints exactly it. Both ways below find d and that decimal m, with
-// v ~ m x 10^(k+1-d); they correct k when v is outside [10^k, 10^(k+1)).
-//
-// v = M x 2^E with M the full 24-bit significand and no power of two, so
-// that a float step is the same on both sides of v. A decimal reads back
-// when it lies within half a step of v, the ends included when M is even
-// (round-to-nearest-even reading takes them).
-struct Shortest {
-    std::uint64_t m = 0;
-    int d = 0;
+// 10^p for p from -31 to 45 (the decades of the normal floats' steps), as
+// g x 2^(e-63) with g in [2^63, 2^64), e = floor(log2 10^p): exact where that
+// is a whole number (p from 0 to 27), else rounded up.
+constexpr int kLowestPower = -31;
+constexpr std::uint64_t kScaledPowers[77] = {
+    0x81CEB32C4B43FCF5u, 0xA2425FF75E14FC32u, 0xCAD2F7F5359A3B3Fu,
+    0xFD87B5F28300CA0Eu, 0x9E74D1B791E07E49u, 0xC612062576589DDBu,
+    0xF79687AED3EEC552u, 0x9ABE14CD44753B53u, 0xC16D9A0095928A28u,
+    0xF1C90080BAF72CB2u, 0x971DA05074DA7BEFu, 0xBCE5086492111AEBu,
+    0xEC1E4A7DB69561A6u, 0x9392EE8E921D5D08u, 0xB877AA3236A4B44Au,
+    0xE69594BEC44DE15Cu, 0x901D7CF73AB0ACDAu, 0xB424DC35095CD810u,
+    0xE12E13424BB40E14u, 0x8CBCCC096F5088CCu, 0xAFEBFF0BCB24AAFFu,
+    0xDBE6FECEBDEDD5BFu, 0x89705F4136B4A598u, 0xABCC77118461CEFDu,
+    0xD6BF94D5E57A42BDu, 0x8637BD05AF6C69B6u, 0xA7C5AC471B478424u,
+    0xD1B71758E219652Cu, 0x83126E978D4FDF3Cu, 0xA3D70A3D70A3D70Bu,
+    0xCCCCCCCCCCCCCCCDu, 0x8000000000000000u, 0xA000000000000000u,
+    0xC800000000000000u, 0xFA00000000000000u, 0x9C40000000000000u,
+    0xC350000000000000u, 0xF424000000000000u, 0x9896800000000000u,
+    0xBEBC200000000000u, 0xEE6B280000000000u, 0x9502F90000000000u,
+    0xBA43B74000000000u, 0xE8D4A51000000000u, 0x9184E72A00000000u,
+    0xB5E620F480000000u, 0xE35FA931A0000000u, 0x8E1BC9BF04000000u,
+    0xB1A2BC2EC5000000u, 0xDE0B6B3A76400000u, 0x8AC7230489E80000u,
+    0xAD78EBC5AC620000u, 0xD8D726B7177A8000u, 0x878678326EAC9000u,
+    0xA968163F0A57B400u, 0xD3C21BCECCEDA100u, 0x84595161401484A0u,
+    0xA56FA5B99019A5C8u, 0xCECB8F27F4200F3Au, 0x813F3978F8940985u,
+    0xA18F07D736B90BE6u, 0xC9F2C9CD04674EDFu, 0xFC6F7C4045812297u,
+    0x9DC5ADA82B70B59Eu, 0xC5371912364CE306u, 0xF684DF56C3E01BC7u,
+    0x9A130B963A6C115Du, 0xC097CE7BC90715B4u, 0xF0BDC21ABB48DB21u,
+    0x96769950B50D88F5u, 0xBC143FA4E250EB32u, 0xEB194F8E1AE525FEu,
+    0x92EFD1B8D0CF37BFu, 0xB7ABC627050305AEu, 0xE596B7B0C643C71Au,
+    0x8F7E32CE7BEA5C70u, 0xB35DBF821AE4F38Cu,
 };
 
-// v below 2^23 (E < 0), in one pass: the nine-digit decimals that read back
-// form a range, and the most trailing zeros one of them has gives d. U holds
-// 2 x 10^(8-k) x 2^24 (64 bits do from v = 10^-3 on, the common case).
-// Answers how k is off (-1, 0, 1); s is set when it is not.
-template <class U>
-int ofFractionIn(std::uint32_t M, int E, int k, Shortest& s)
+// round-to-odd(g x c / 2^64), from the top 32 bits of its fraction: kept
+// odd when they are not all zero, so that it compares with even numbers as
+// the exact product does. Below them is only g's rounding (c x g < 2^94, g
+// at most 2^-63 off): no float's true fraction is that small (all 2^32 were
+// compared with the exact formatter).
+std::uint64_t roundToOddHigh(std::uint64_t g, std::uint64_t c)
 {
-    const bool even = (M & 1) == 0;
-    // In units of 2^(E-1) x 10^(k-8): v is x2, half a float step h2, and a
-    // nine-digit decimal 2^shift.
-    const int shift = 1 - E;
-    const U unit = U(1) << shift;
-    const U h2 = U(powerOfTen(8 - k));
-    const U x2 = 2 * h2 * M;
-    const std::uint64_t floorValue = std::uint64_t(x2 >> shift);
-    if (floorValue < kPowersOfTen[8])
-        return -1;
-    if (floorValue >= kPowersOfTen[9])
-        return 1;
-    // The nine-digit decimals within the step: (below, top]. Branch-free
-    // where the data decide: these branches cannot be predicted.
-    const U lo = x2 - h2, hi = x2 + h2;
-    const U ends = U(0) - U(even); // all ones when the ends count
-    const std::uint64_t below = std::uint64_t((lo + ((unit - 1) & ends)) >> shift) - even;
-    const std::uint64_t top = std::uint64_t((hi + ((unit - 1) & ~ends)) >> shift) - !even;
-    // Digits that can go, three at most: six digits are what "%g" prints.
-    // A multiple of 100 in the range makes one of 10 as well.
-    const std::uint64_t quotients[4] = {floorValue, floorValue / 10, floorValue / 100, floorValue / 1000};
-    const int removable = (top / 10 > below / 10) + (top / 100 > below / 100) + (top / 1000 > below / 1000);
-    // The nearest of those with `removable` zeros: twice the rest against
-    // the unit, in 2^(E-2) x 10^(k-8).
-    const std::uint64_t q = quotients[removable];
-    const std::uint64_t scale = kPowersOfTen[removable];
-    const U rest2 = (U(floorValue - q * scale) << (shift + 1)) + 2 * (x2 & (unit - 1));
-    const U half2 = U(scale) << shift;
-    s = {q + ((rest2 > half2) | ((rest2 == half2) & (q & 1))), 9 - removable};
-    return 0;
+    const U128 p = U128(g) * c;
+    return std::uint64_t(p >> 64) | ((std::uint64_t(p) >> 32) != 0);
 }
 
-Shortest ofFraction(std::uint32_t M, int E, int& k)
-{
-    Shortest s;
-    for (;;) {
-        const int off = k >= -3 ? ofFractionIn<std::uint64_t>(M, E, k, s) : ofFractionIn<U128>(M, E, k, s);
-        if (off == 0)
-            return s;
-        k += off;
-    }
-}
+// The shortest decimal that reads back as v = c x 2^q, the nearest to v of
+// its length (the even one of two as near), as m x 10^k. Six digits and
+// fewer are also what "%g" prints: only one six-digit decimal fits in a
+// float's step.
+//
+// The decimals that read back lie within half a step of v, the ends
+// included when c is even (round-to-nearest-even reading takes them); a
+// power of two has half a step below. k is chosen so that 10^k is at most
+// that range's width and 10^(k+1) more than it: a multiple of 10^(k+1) that
+// reads back is the only one and the shortest; otherwise one of the two
+// multiples of 10^k around v reads back, and the nearer one is taken. The ends and v are measured in
+// quarters of 10^k, rounded to odd: that keeps every comparison with a
+// multiple of two quarters exact.
+struct Shortest {
+    std::uint64_t m = 0;
+    int k = 0;
+};
 
-// v from 2^23 to 2^61 (E >= 0, a whole number): the nearest decimal of 6, 7,
-// 8 and 9 digits in turn, until one reads back.
-Shortest ofWhole(std::uint32_t M, int E, int& k)
+Shortest shortestOf(std::uint32_t c, int q, bool halfStepBelow)
 {
-    const bool even = (M & 1) == 0;
-    const std::uint64_t value = std::uint64_t(M) << E;
-    const U128 step = U128(1) << E;
-    for (int d = 6;;) {
-        const int p = d - 1 - k;
-        std::uint64_t m = 0, floorValue = 0;
-        bool fits = true;
-        if (p >= 0) { // v x 10^p is whole
-            floorValue = m = value * kPowersOfTen[p];
-        } else {
-            const std::uint64_t divisor = kPowersOfTen[-p];
-            floorValue = value / divisor;
-            const std::uint64_t rem = value % divisor;
-            const bool up = rem > divisor - rem || (rem == divisor - rem && (floorValue & 1));
-            m = floorValue + up;
-            // |m x 10^q - v| < 2^E / 2.
-            const U128 diff2 = 2 * U128(up ? divisor - rem : rem);
-            fits = diff2 < step || (even && diff2 == step);
-        }
-        if (floorValue < kPowersOfTen[d - 1])
-            --k;
-        else if (floorValue >= kPowersOfTen[d])
-            ++k;
-        else if (fits || d == 9)
-            return {m, d};
-        else
-            ++d;
-    }
+    const int k = int((std::int64_t(q) * 661971961083 - (halfStepBelow ? 274743187321 : 0)) >> 41);
+    const int e = int((std::int64_t(-k) * 913124641741) >> 38); // floor(log2 10^-k)
+    const std::uint64_t g = kScaledPowers[-k - kLowestPower];
+    // v x 10^-k in quarters is c x 4 x 2^q x 10^-k = (c << (2 + h)) x g / 2^64
+    // with h = q + e + 1, from 1 to 4.
+    const int h = q + e + 1;
+    const std::uint64_t cb = std::uint64_t(c) << (2 + h);
+    const std::uint64_t half = std::uint64_t(2) << h;
+    const std::uint64_t vb = roundToOddHigh(g, cb);
+    const std::uint64_t vbl = roundToOddHigh(g, cb - (halfStepBelow ? half / 2 : half));
+    const std::uint64_t vbr = roundToOddHigh(g, cb + half);
+    const std::uint64_t out = c & 1; // the ends do not read back
+    const std::uint64_t s = vb >> 2;
+    const std::uint64_t s10 = s / 10 * 10;
+    const bool s10In = vbl + out <= s10 << 2, t10In = ((s10 + 10) << 2) + out <= vbr;
+    const bool sIn = vbl + out <= s << 2, tIn = ((s + 1) << 2) + out <= vbr;
+    // Of s and t = s + 1 when both read back, the nearer, or the even one.
+    const std::uint64_t mid = (2 * s + 1) << 1;
+    const bool nearerS = vb < mid || (vb == mid && (s & 1) == 0);
+    // Chosen by arithmetic: which way these go cannot be predicted.
+    const std::uint64_t byTen = s10 + 10 * std::uint64_t(t10In);
+    const std::uint64_t byOne = s + std::uint64_t(!sIn || (tIn && !nearerS));
+    const std::uint64_t useTen = 0 - std::uint64_t(s10In != t10In);
+    return {byOne ^ ((byOne ^ byTen) & useTen), k};
 }
 
 } // namespace
@@ -277,20 +213,15 @@ char* putFloat(char* at, float v)
         at += negative;
         return putUnsigned(at, M >> -E);
     }
-    // Subnormals, powers of two (whose step below is half the step above),
-    // infinities, NaNs and magnitudes past 2^60 either way go the exact
-    // long way.
-    if (biased == 0 || biased == 0xFF || fraction == 0 || e2 < -60 || e2 > 60)
+    // Subnormals, infinities and NaNs go the exact long way.
+    if (biased == 0 || biased == 0xFF)
         return byConversion(at, v);
-
-    // floor(e2 log10 2) is the decade or one below it; the nearest double
-    // to 10^(k+1) tells which (the ways below correct it, should it not).
-    int k = (e2 * 1233) >> 12;
-    k += std::fabs(double(v)) >= kDecadeStarts[k + 1 + kDecadeOffset];
-    const Shortest s = E < 0 ? ofFraction(M, E, k) : ofWhole(M, E, k);
-    if (s.m == kPowersOfTen[s.d]) // rounded up into the next decade
-        return layOut(at, negative, nineDigits(kPowersOfTen[8], k + 1));
-    return layOut(at, negative, nineDigits(s.m * kPowersOfTen[9 - s.d], k));
+    // A power of two has half a step below, but for the lowest, where the
+    // subnormals go on with the same step.
+    const Shortest s = shortestOf(M, E, fraction == 0 && biased > 1);
+    // m has seven to nine digits.
+    const int count = 7 + (s.m >= kPowersOfTen[7]) + (s.m >= kPowersOfTen[8]);
+    return layOut(at, negative, nineDigits(s.m * kPowersOfTen[9 - count], s.k + count - 1));
 }
 
 } // namespace NoxNumberText

@@ -44,6 +44,8 @@ struct Pool::State {
     // The run under way, null between runs.
     const Run* run = nullptr;
     std::size_t perBlock = 1, blocks = 0, claimed = 0, handedOn = 0;
+    // False for work without text: nothing for the slots to hold.
+    bool withText = true;
     int formatting = 0;
     bool stopped = false;
 
@@ -61,12 +63,17 @@ struct Pool::State {
         ++formatting;
         lock.unlock();
         const std::size_t from = b * perBlock, to = std::min(r.count, from + perBlock);
-        const std::size_t need = r.bound(r.context, from, to);
-        if (need > slot.capacity) {
-            slot.text.reset(new char[need]);
-            slot.capacity = need;
+        if (withText) {
+            const std::size_t need = r.bound(r.context, from, to);
+            if (need > slot.capacity) {
+                slot.text.reset(new char[need]);
+                slot.capacity = need;
+            }
+            slot.size = std::size_t(r.format(r.context, from, to, slot.text.get()) - slot.text.get());
+        } else {
+            r.format(r.context, from, to, nullptr);
+            slot.size = 0;
         }
-        slot.size = std::size_t(r.format(r.context, from, to, slot.text.get()) - slot.text.get());
         lock.lock();
         --formatting;
         slot.ready = true;
@@ -115,6 +122,16 @@ int Pool::threads() const
 
 bool Pool::formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sink)
 {
+    return inOrder(run, blockBytes, &sink);
+}
+
+void Pool::forEach(const Run& run, std::size_t blockBytes)
+{
+    inOrder(run, blockBytes, nullptr);
+}
+
+bool Pool::inOrder(const Run& run, std::size_t blockBytes, const Sink* sink)
+{
     if (run.count == 0)
         return true;
     State& s = *m_state;
@@ -128,6 +145,7 @@ bool Pool::formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sin
     s.blocks = (run.count + s.perBlock - 1) / s.perBlock;
     s.claimed = s.handedOn = 0;
     s.stopped = false;
+    s.withText = sink != nullptr;
     lock.unlock();
     s.claimable.notify_all();
 
@@ -144,7 +162,7 @@ bool Pool::formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sin
             s.done.wait(lock);
         }
         lock.unlock();
-        ok = sink.write(sink.context, slot.text.get(), slot.size);
+        ok = !sink || sink->write(sink->context, slot.text.get(), slot.size);
         lock.lock();
         slot.ready = false;
         ++s.handedOn;

@@ -63,8 +63,18 @@ public:
     // each block to the sink in order. False when the sink refused a block:
     // nothing after it was handed on. One run at a time.
     bool formatInOrder(const Run& run, std::size_t blockBytes, const Sink& sink);
+    // Work on items cut as formatInOrder cuts them, without text: the
+    // run's format(from, to, out) is called with a null out, in no order.
+    void forEach(const Run& run, std::size_t blockBytes);
+    // work(from, to) over items [0, count) in those blocks; bound(from, to)
+    // is what the items cost, in the units of blockBytes (0: kBlockBytes).
+    template <class Bound, class Work>
+    void forEach(std::size_t count, const Bound& bound, const Work& work, std::size_t blockBytes = 0);
 
 private:
+    // Without a sink, work without text.
+    bool inOrder(const Run& run, std::size_t blockBytes, const Sink* sink);
+
     struct State;
     State* m_state;
 };
@@ -90,5 +100,16 @@ struct Callables {
         return r;
     }
 };
+
+template <class Bound, class Work>
+void Pool::forEach(std::size_t count, const Bound& bound, const Work& work, std::size_t blockBytes)
+{
+    const auto none = [&work](std::size_t from, std::size_t to, char* out) {
+        work(from, to);
+        return out;
+    };
+    const Callables<Bound, decltype(none)> items{bound, none};
+    forEach(items.run(count), blockBytes);
+}
 
 } // namespace NoxTextBlocks

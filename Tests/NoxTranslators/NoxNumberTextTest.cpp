@@ -1,7 +1,9 @@
 // The text writers' number text: integers as "%d", floats byte for byte as the
 // formatter the library had before its fast paths (kept here as the
 // reference): the library's shortest conversion laid out as "%g" lays it
-// out, printing and reading back for subnormals.
+// out, printing and reading back for subnormals; and byte for byte as the
+// fast formatter before this one (FloatTextReference.h).
+#include "FloatTextReference.h"
 #include "IlvoFile.h"
 #include "NoxNumberText.h"
 
@@ -10,13 +12,16 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,6 +152,10 @@ TEST(NoxNumberTextFloat, TableOfEdgesGivesTheFormerBytes)
         // a carry into the next decade
         {9.9999999e-3f, "0.01"},
         {std::nextafter(1.0f, 0.0f), "0.99999994"},
+        // whole numbers past 2^27: a decimal of 10 on the end of the step
+        // reads back only when the end does
+        {bitsToFloat(0x4D00004F), "1.3421899e+08"},
+        {bitsToFloat(0x4D000050), "1.34219e+08"},
         // past the fast ranges, and the ends of the floats
         {std::ldexp(1.5f, 61), "3.4587645e+18"},
         {std::ldexp(1.5f, -61), "6.505213e-19"},
@@ -202,6 +211,69 @@ TEST(NoxNumberTextFloat, MillionRandomFloatsGiveTheFormerBytes)
         }
         EXPECT_EQ(mismatches, 0) << kind.name;
     }
+}
+
+// The formatter against the one before it, byte for byte: every exponent of
+// both signs, with the fractions at the ends and middle of its range and
+// many at random (millions in all), where the ways of finding the digits
+// differ: powers of two, whole numbers, the decades' edges, subnormals.
+TEST(NoxNumberTextFloat, EveryExponentGivesThePreviousBytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::uint32_t kRandomPerExponent = 1u << 10; // the sanitizers' build is some 30 times slower
+#else
+    constexpr std::uint32_t kRandomPerExponent = 1u << 15;
+#endif
+    const std::uint32_t edges[] = {0, 1, 2, 3, 0x3FFFFF, 0x400000, 0x400001, 0x7FFFFE, 0x7FFFFF};
+    std::mt19937 rng(4242);
+    int mismatches = 0;
+    std::uint64_t compared = 0;
+    auto compare = [&](std::uint32_t bits) {
+        char ours[NoxNumberText::kMaxFloat + 8], before[NoxNumberText::kMaxFloat + 8];
+        const float v = bitsToFloat(bits);
+        const std::string a(ours, NoxNumberText::putFloat(ours, v));
+        const std::string b(before, floattextref::putFloat(before, v));
+        ++compared;
+        if (a != b && ++mismatches <= 10)
+            ADD_FAILURE() << a << " instead of " << b << " (bits " << std::hex << bits << std::dec << ")";
+    };
+    for (std::uint32_t sign = 0; sign < 2; ++sign)
+        for (std::uint32_t biased = 0; biased < 256; ++biased) {
+            const std::uint32_t head = sign << 31 | biased << 23;
+            for (std::uint32_t f : edges)
+                compare(head | f);
+            for (std::uint32_t i = 0; i < kRandomPerExponent; ++i)
+                compare(head | (std::uint32_t(rng()) & 0x7FFFFF));
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GE(compared, 512u * kRandomPerExponent);
+}
+
+// All 2^32 floats against the previous formatter, on every core: minutes,
+// so run by hand (--gtest_also_run_disabled_tests) when the formatter
+// changes.
+TEST(NoxNumberTextFloat, DISABLED_AllFloatsGiveThePreviousBytes)
+{
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::uint64_t> mismatches(threads);
+    std::vector<std::uint32_t> firstBad(threads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (std::uint64_t u = t; u <= 0xFFFFFFFFu; u += threads) {
+                char ours[NoxNumberText::kMaxFloat + 8], before[NoxNumberText::kMaxFloat + 8];
+                const float v = bitsToFloat(std::uint32_t(u));
+                const char* a = NoxNumberText::putFloat(ours, v);
+                const char* b = floattextref::putFloat(before, v);
+                if (a - ours != b - before || std::memcmp(ours, before, std::size_t(a - ours)) != 0)
+                    if (mismatches[t]++ == 0)
+                        firstBad[t] = std::uint32_t(u);
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    for (unsigned t = 0; t < threads; ++t)
+        EXPECT_EQ(mismatches[t], 0u) << "first at bits " << std::hex << firstBad[t];
 }
 
 TEST(NoxNumberTextFloat, FileLayerFormatsThroughIt)

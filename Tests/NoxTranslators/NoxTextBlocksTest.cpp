@@ -183,6 +183,34 @@ TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
               writtenWith<NoxToSTLTranslator>(kTunings[0], ".stl", true, facets(2000, padded.data())));
 }
 
+// Long runs reach the file in whole aligned pieces, gathered from blocks of
+// any length: from any offset, for blocks shorter and longer than a piece,
+// and text between runs, the bytes are those of one thread.
+TEST(TextRuns, LongRunsAreTheSameFromAnyOffset)
+{
+    const std::vector<float> f = someFloats(120000);
+    std::vector<std::int32_t> ints(90000);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = std::int32_t(i * 2654435761u);
+    // Blocks of 1 MB and 1.5 MB of bound hold more text than a piece.
+    const Tuned longBlocks[] = {{1, 0}, {4, 0}, {3, 5000}, {4, std::size_t(1) << 20}, {2, std::size_t(3) << 19}};
+    for (const std::size_t lead : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(262143)}) {
+        const std::string before(lead, 'x');
+        auto calls = [&](IlvoFile& w) {
+            w.writeString(int(before.size()), before.data());
+            w.writeFloats(int(f.size()), f.data());
+            w.writeString(3, "a\nb");
+            w.writeIndices(int(ints.size()), ints.data());
+            w.writeFloats(int(f.size() / 2), f.data());
+        };
+        const std::string reference = writtenWith<IlvoFile>(longBlocks[0], ".nox", true, calls);
+        EXPECT_GE(reference.size(), std::size_t(2) << 20);
+        for (const Tuned& t : longBlocks)
+            EXPECT_EQ(writtenWith<IlvoFile>(t, ".nox", true, calls), reference)
+                << lead << " bytes first, " << t.threads << " threads, blocks of " << t.blockBytes;
+    }
+}
+
 TEST(TextRuns, AFullDiskStopsARunOnSeveralThreads)
 {
     if (!std::filesystem::exists("/dev/full"))

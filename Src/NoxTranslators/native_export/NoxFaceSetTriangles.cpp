@@ -1,13 +1,19 @@
 #include "NoxFaceSetTriangles.h"
 
 #include "NoxFaceSetData.h"
+#include "NoxTextBlocks.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// What cutting a face costs, by its corners, in the units a pool cuts runs
+// by: blocks of about 8,000 corners.
+constexpr std::size_t kBytesPerCorner = 16;
 
 struct P2 {
     double u, v;
@@ -18,7 +24,7 @@ double cross(const P2& a, const P2& b, const P2& c)
     return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
 }
 
-double signedArea(const std::vector<int>& loop, const std::vector<P2>& at)
+double signedArea(const std::vector<int>& loop, const P2* at)
 {
     double a = 0;
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -43,7 +49,7 @@ bool crosses(const P2& a, const P2& b, const P2& c, const P2& d)
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-bool crossesLoop(const P2& a, const P2& b, const std::vector<int>& loop, const std::vector<P2>& at)
+bool crossesLoop(const P2& a, const P2& b, const std::vector<int>& loop, const P2* at)
 {
     for (std::size_t i = 0; i < loop.size(); ++i)
         if (crosses(a, b, at[std::size_t(loop[i])], at[std::size_t(loop[(i + 1) % loop.size()])]))
@@ -53,7 +59,7 @@ bool crossesLoop(const P2& a, const P2& b, const std::vector<int>& loop, const s
 
 // Joins each hole to the outer loop by a pair of bridge edges, holes with
 // the rightmost point first, each to the nearest outer corner it can see.
-void bridgeHoles(std::vector<int>& outer, std::vector<std::vector<int>>& holes, const std::vector<P2>& at)
+void bridgeHoles(std::vector<int>& outer, std::vector<std::vector<int>>& holes, const P2* at)
 {
     auto maxU = [&at](const std::vector<int>& h) {
         std::size_t best = 0;
@@ -100,13 +106,15 @@ bool inside(const P2& p, const P2& a, const P2& b, const P2& c)
     return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
 }
 
-// Counter-clockwise polygon (bridge corners may repeat) into triangles.
-void clipEars(std::vector<int> poly, const std::vector<P2>& at, PyxArray<int>& out)
+// Counter-clockwise polygon (bridge corners may repeat) into its n - 2
+// triangles at out; the end of them.
+int* clipEars(std::vector<int>& poly, const P2* at, int* out)
 {
     auto emit = [&out](int a, int b, int c) {
-        out.add(a);
-        out.add(b);
-        out.add(c);
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out += 3;
     };
     std::size_t start = 0;
     while (poly.size() > 3) {
@@ -137,11 +145,12 @@ void clipEars(std::vector<int> poly, const std::vector<P2>& at, PyxArray<int>& o
     }
     if (poly.size() == 3)
         emit(poly[0], poly[1], poly[2]);
+    return out;
 }
 
 } // namespace
 
-bool NoxFaceSetTriangles::build(const NoxFaceSetData& data)
+bool NoxFaceSetTriangles::build(const NoxFaceSetData& data, NoxTextBlocks::Pool* pool)
 {
     vertexToPoint.clear();
     triangles.clear();
@@ -166,82 +175,109 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data)
     const PyxArray<int>& faceLoops = oneLoopEach.empty() ? data.getFaceLoops() : oneLoopEach;
     auto loopSize = [&loopStarts](int l) { return loopStarts[std::size_t(l) + 1] - loopStarts[std::size_t(l)]; };
 
-    // The triangles to come, counted first: a face of n corners in all
-    // (holes joined by two bridge corners each) gives n - 2.
-    std::size_t expected = 0;
-    for (int f = 0; f + 1 < faceLoops.getSize(); ++f) {
-        const int first = faceLoops[std::size_t(f)], last = faceLoops[std::size_t(f) + 1];
+    // Each face's first triangle, counted first: a face of n corners in all
+    // (holes joined by two bridge corners each) gives n - 2. Faces are then
+    // cut in any order, each into its own place.
+    const std::size_t faces = faceLoops.empty() ? 0 : faceLoops.size() - 1;
+    std::vector<std::size_t> firstTriangle(faces + 1);
+    std::size_t total = 0;
+    for (std::size_t f = 0; f < faces; ++f) {
+        firstTriangle[f] = total;
+        const int first = faceLoops[f], last = faceLoops[f + 1];
         if (first >= last || loopSize(first) < 3)
             continue;
         std::size_t n = std::size_t(loopSize(first));
         for (int l = first + 1; l < last; ++l)
             if (loopSize(l) >= 3)
                 n += std::size_t(loopSize(l)) + 2;
-        expected += n - 2;
+        total += n - 2;
     }
-    triangles.reserve(3 * expected);
+    firstTriangle[faces] = total;
+    triangles.resize(3 * total);
+    if (total == 0)
+        return true;
 
     const PyxArray<Vector3f>& pts = data.getPoints();
-    std::vector<P2> at(static_cast<std::size_t>(corners));
-    auto loopCorners = [&loopStarts](int l, std::vector<int>& c) {
-        c.clear();
-        for (int k = loopStarts[std::size_t(l)]; k < loopStarts[std::size_t(l) + 1]; ++k)
-            c.push_back(k);
-    };
-    std::vector<int> outer;
-    std::vector<std::vector<int>> holes;
-    for (int f = 0; f + 1 < faceLoops.getSize(); ++f) {
-        const int first = faceLoops[std::size_t(f)], last = faceLoops[std::size_t(f) + 1];
-        if (first >= last)
-            continue;
-        loopCorners(first, outer);
-        if (outer.size() < 3)
-            continue;
-        // Newell normal of the outer loop: the plane the face is cut in.
-        Vector3f normal;
-        for (std::size_t i = 0; i < outer.size(); ++i) {
-            const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(outer[i])])];
-            const Vector3f& q = pts[std::size_t(vertexToPoint[std::size_t(outer[(i + 1) % outer.size()])])];
-            normal += Vector3f((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
-        }
-        const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-        const int k = az >= ax && az >= ay ? 2 : (ax >= ay ? 0 : 1);
-        const int iu = (k + 1) % 3, iv = (k + 2) % 3;
-        const bool flip = normal[k] < 0;
-        auto project = [&](int corner) {
-            const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(corner)])];
-            at[std::size_t(corner)] = flip ? P2{p[iv], p[iu]} : P2{p[iu], p[iv]};
+    // Every corner's place in its face's plane; a face writes only its own.
+    const std::unique_ptr<P2[]> at(new P2[std::size_t(corners)]);
+    auto cutFaces = [&](std::size_t from, std::size_t to) {
+        std::vector<int> outer;
+        std::vector<std::vector<int>> holes;
+        auto loopCorners = [&loopStarts](int l, std::vector<int>& c) {
+            c.clear();
+            for (int k = loopStarts[std::size_t(l)]; k < loopStarts[std::size_t(l) + 1]; ++k)
+                c.push_back(k);
         };
-        for (int corner : outer)
-            project(corner);
-        holes.clear();
-        for (int l = first + 1; l < last; ++l) {
-            std::vector<int> c;
-            loopCorners(l, c);
-            for (int corner : c)
+        for (std::size_t f = from; f < to; ++f) {
+            const int first = faceLoops[f], last = faceLoops[f + 1];
+            if (first >= last)
+                continue;
+            loopCorners(first, outer);
+            if (outer.size() < 3)
+                continue;
+            int* out = triangles.data() + 3 * firstTriangle[f];
+            // Newell normal of the outer loop: the plane the face is cut in.
+            Vector3f normal;
+            for (std::size_t i = 0; i < outer.size(); ++i) {
+                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(outer[i])])];
+                const Vector3f& q = pts[std::size_t(vertexToPoint[std::size_t(outer[(i + 1) % outer.size()])])];
+                normal +=
+                    Vector3f((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
+            }
+            const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+            const int k = az >= ax && az >= ay ? 2 : (ax >= ay ? 0 : 1);
+            const int iu = (k + 1) % 3, iv = (k + 2) % 3;
+            const bool flip = normal[k] < 0;
+            auto project = [&](int corner) {
+                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(corner)])];
+                at[std::size_t(corner)] = flip ? P2{p[iv], p[iu]} : P2{p[iu], p[iv]};
+            };
+            for (int corner : outer)
                 project(corner);
-            if (c.size() >= 3) {
-                if (signedArea(c, at) > 0)
-                    std::reverse(c.begin(), c.end());
-                holes.push_back(std::move(c));
+            holes.clear();
+            for (int l = first + 1; l < last; ++l) {
+                std::vector<int> c;
+                loopCorners(l, c);
+                for (int corner : c)
+                    project(corner);
+                if (c.size() >= 3) {
+                    if (signedArea(c, at.get()) > 0)
+                        std::reverse(c.begin(), c.end());
+                    holes.push_back(std::move(c));
+                }
             }
-        }
-        bool convex = holes.empty();
-        for (std::size_t i = 0; convex && i < outer.size(); ++i)
-            convex = cross(at[std::size_t(outer[i])], at[std::size_t(outer[(i + 1) % outer.size()])],
-                           at[std::size_t(outer[(i + 2) % outer.size()])]) >= 0;
-        if (convex) {
-            for (std::size_t i = 1; i + 1 < outer.size(); ++i) {
-                triangles.add(outer[0]);
-                triangles.add(outer[i]);
-                triangles.add(outer[i + 1]);
+            bool convex = holes.empty();
+            for (std::size_t i = 0; convex && i < outer.size(); ++i)
+                convex = cross(at[std::size_t(outer[i])], at[std::size_t(outer[(i + 1) % outer.size()])],
+                               at[std::size_t(outer[(i + 2) % outer.size()])]) >= 0;
+            if (convex) {
+                for (std::size_t i = 1; i + 1 < outer.size(); ++i) {
+                    out[0] = outer[0];
+                    out[1] = outer[i];
+                    out[2] = outer[i + 1];
+                    out += 3;
+                }
+                continue;
             }
-            continue;
+            bridgeHoles(outer, holes, at.get());
+            clipEars(outer, at.get(), out);
         }
-        bridgeHoles(outer, holes, at);
-        clipEars(outer, at, triangles);
-    }
+    };
+    // Blocks of faces by their corners, which is what cutting them costs.
+    auto cost = [&](std::size_t from, std::size_t to) {
+        return std::size_t(loopStarts[std::size_t(faceLoops[to])] - loopStarts[std::size_t(faceLoops[from])]) *
+               kBytesPerCorner;
+    };
+    if (!pool || NoxTextBlocks::threadsFor(cost(0, faces), {pool->threads(), 0}) <= 1)
+        cutFaces(0, faces);
+    else
+        pool->forEach(faces, cost, cutFaces);
     return true;
+}
+
+bool NoxFaceSetTriangles::spreads(const NoxFaceSetData& data)
+{
+    return NoxTextBlocks::threadsFor(std::size_t(data.getNumCorners()) * kBytesPerCorner, {}) > 1;
 }
 
 void NoxFaceSetTriangles::reverse()

@@ -8,11 +8,17 @@
 #include "PyxArray.h"
 
 class NoxFaceSetData;
+namespace NoxTextBlocks {
+class Pool;
+}
 
 class NoxFaceSetTriangles {
 public:
-    // False, nothing made, for data that is not valid.
-    bool build(const NoxFaceSetData& data);
+    // False, nothing made, for data that is not valid. Many faces are cut
+    // on the pool's threads when there is one; the triangles are the same.
+    bool build(const NoxFaceSetData& data, NoxTextBlocks::Pool* pool = nullptr);
+    // Whether the faces are enough to be cut on several threads.
+    static bool spreads(const NoxFaceSetData& data);
     // Turns every triangle round (for points baked through a mirror).
     void reverse();
 

@@ -1,5 +1,7 @@
 #include "NoxWriteAction.h"
 
+#include "NoxTextBlocks.h"
+
 #include "NoxMaterialExport.h"
 #include "NoxToGenericTranslator.h"
 
@@ -36,6 +38,9 @@ bool offerInstance(NoxToGenericTranslator& t, const KString& name)
 
 NoxWriteAction::NoxWriteAction() = default;
 NoxWriteAction::~NoxWriteAction() = default;
+NoxWriteAction::Threads::Threads() = default;
+NoxWriteAction::Threads::Threads(const Threads&) {}
+NoxWriteAction::Threads::~Threads() = default;
 
 void NoxWriteAction::setExportMatrix(const MatAff4f& m)
 {

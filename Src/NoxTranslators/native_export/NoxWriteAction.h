@@ -30,6 +30,7 @@
 #include "Vector3f.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -47,6 +48,9 @@ class NoxSelection;
 class NoxShape;
 class NoxToGenericTranslator;
 class PyxBoolArray;
+namespace NoxTextBlocks {
+class Pool;
+}
 
 // What doShape wrote for a node.
 enum NoxDoShapeReturn : int {
@@ -262,4 +266,14 @@ private:
     // Material id of the link whose attributes were written last, -1 for
     // none; the face-set preparation gives it to domains without material.
     int m_currentMaterialId = -1;
+    // Threads that cut large face sets into triangles, started for the
+    // first; a copy of the traversal starts without them.
+    struct Threads {
+        Threads();
+        Threads(const Threads&);
+        Threads& operator=(const Threads&) { return *this; }
+        ~Threads();
+        std::unique_ptr<NoxTextBlocks::Pool> pool;
+    };
+    Threads m_triangulation;
 };

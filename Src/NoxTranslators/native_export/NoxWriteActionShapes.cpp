@@ -3,6 +3,7 @@
 #include "NoxWriteAction.h"
 
 #include "NoxFaceSetTriangles.h"
+#include "NoxTextBlocks.h"
 #include "NoxToGenericTranslator.h"
 
 #include "NoxGeom.h"
@@ -196,10 +197,13 @@ bool NoxWriteAction::doTriangleShape(const NoxShape* shape, bool&)
         return false;
     // The host keeps a triangle cache per geometry; this scene graph has
     // none, so the triangles are made here, one vertex per corner.
-    NoxFaceSetTriangles tris;
-    if (!tris.build(faceSet->getData()) || tris.triangles.empty())
-        return false;
     const NoxFaceSetData& data = faceSet->getData();
+    if (!m_triangulation.pool && NoxFaceSetTriangles::spreads(data))
+        m_triangulation.pool =
+            std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(NoxTextBlocks::Tuning{}));
+    NoxFaceSetTriangles tris;
+    if (!tris.build(data, m_triangulation.pool.get()) || tris.triangles.empty())
+        return false;
     const int n = data.getNumPoints();
     const float* points = getPointAndTransform(n, floatsOf(data.getPoints()));
     // Baked through a mirror, triangles keep their outside by turning round.

@@ -4,6 +4,7 @@
 #include "NoxWriteActionTestUtil.h"
 
 #include "NoxMaterial.h"
+#include "NoxTextBlocks.h"
 #include "native_export/NoxFaceSetTriangles.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,62 @@ TEST_F(WriteActionShapesTest, TriangulationOfConcaveFacesAndHoles)
     bad.setIndices(3, corners);
     NoxFaceSetTriangles t;
     EXPECT_FALSE(t.build(bad));
+}
+
+// Many faces are cut on threads, each into its own place: the triangles are
+// those of one thread, in the same order, whatever the faces (quads, concave
+// stars, faces with holes, faces too small to cut, faces with no loop) and
+// however many threads.
+TEST(FaceSetTriangles, ManyFacesCutOnThreadsAsOnOne)
+{
+    std::vector<float> xyz;
+    std::vector<int> loopStarts{0}, corners, faceLoops{0};
+    auto loop = [&](const std::vector<std::pair<float, float>>& uv, float z) {
+        for (const auto& [u, v] : uv) {
+            corners.push_back(int(xyz.size() / 3));
+            xyz.insert(xyz.end(), {u, v, z});
+        }
+        loopStarts.push_back(int(corners.size()));
+    };
+    for (int face = 0; face < 6000; ++face) {
+        const float x = float(face % 100) * 4, y = float(face / 100) * 4, z = float(face % 7);
+        switch (face % 5) {
+        case 0: loop({{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}}, z); break;
+        case 1: { // a concave star
+            std::vector<std::pair<float, float>> star;
+            for (int i = 0; i < 10; ++i) {
+                const double a = 2 * std::numbers::pi * i / 10, r = i % 2 ? 0.5 : 1.5;
+                star.push_back({x + float(r * std::cos(a)), y + float(r * std::sin(a))});
+            }
+            loop(star, z);
+            break;
+        }
+        case 2: // two holes in a square
+            loop({{x, y}, {x + 3, y}, {x + 3, y + 3}, {x, y + 3}}, z);
+            loop({{x + 0.5f, y + 0.5f}, {x + 0.5f, y + 1}, {x + 1, y + 1}, {x + 1, y + 0.5f}}, z);
+            loop({{x + 2, y + 2}, {x + 2, y + 2.5f}, {x + 2.5f, y + 2.5f}}, z);
+            break;
+        case 3: loop({{x, y}, {x + 1, y}}, z); break; // too small to cut
+        default: break;                               // no loop at all
+        }
+        faceLoops.push_back(int(loopStarts.size()) - 1);
+    }
+    NoxFaceSetData d;
+    d.setPoints(int(xyz.size() / 3), xyz.data());
+    d.setLoopStarts(int(loopStarts.size()), loopStarts.data());
+    d.setIndices(int(corners.size()), corners.data());
+    d.setFaceLoops(int(faceLoops.size()), faceLoops.data());
+    ASSERT_TRUE(NoxFaceSetTriangles::spreads(d));
+    NoxFaceSetTriangles one;
+    ASSERT_TRUE(one.build(d));
+    EXPECT_EQ(one.triangles.getSize(), 3 * (1200 * 2 + 1200 * 8 + 1200 * 13));
+    for (const int threads : {2, 3, 8}) {
+        NoxTextBlocks::Pool pool(threads);
+        NoxFaceSetTriangles many;
+        ASSERT_TRUE(many.build(d, &pool));
+        EXPECT_EQ(many.vertexToPoint, one.vertexToPoint) << threads;
+        EXPECT_EQ(many.triangles, one.triangles) << threads;
+    }
 }
 
 } // namespace
