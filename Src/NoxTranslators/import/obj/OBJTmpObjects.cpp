@@ -87,6 +87,77 @@ bool addressesVertex(int index, int count)
 
 } // namespace
 
+void TmpFaceSet::addFace(int n, const int* v, const int* vt, int vertexCount, int textCoordCount)
+{
+    if (m_pieces.empty() || m_pieces.back().arrays)
+        m_pieces.emplace_back();
+    Piece& p = m_pieces.back();
+    const std::size_t start = p.v.size();
+    p.starts.push_back(int(start));
+    p.v.resize(start + std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        p.v[start + std::size_t(i)] = OBJ2IlvoData::convert(v[i], vertexCount);
+    // Texture indices stay parallel to the vertex indices; corners without
+    // one address none and get the default at replay.
+    if (vt || !p.vt.empty()) {
+        p.vt.resize(start, -1);
+        p.vt.resize(start + std::size_t(n), -1);
+        if (vt)
+            for (int i = 0; i < n; ++i)
+                p.vt[start + std::size_t(i)] = OBJ2IlvoData::convert(vt[i], textCoordCount);
+        m_hasUVs = true;
+    }
+    ++m_faces;
+    m_corners += std::size_t(n);
+}
+
+void TmpFaceSet::addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace,
+                          std::size_t endFace)
+{
+    Piece p;
+    p.arrays = arrays;
+    p.firstFace = firstFace;
+    p.endFace = endFace;
+    m_pieces.push_back(std::move(p));
+    m_faces += endFace - firstFace;
+    m_corners += arrays->cornerAt(endFace) - arrays->cornerAt(firstFace);
+    // The fast path gives every corner a texture index.
+    m_hasUVs = true;
+}
+
+void TmpFaceSet::gatherFaces()
+{
+    pyxReserve(faceStarts, m_faces + 1);
+    pyxReserve(vertexIndices, m_corners);
+    if (m_hasUVs)
+        pyxReserve(textureIndices, m_corners);
+    for (Piece& p : m_pieces) {
+        const std::size_t base = vertexIndices.size();
+        if (p.arrays) {
+            const ObjFaceArrays& a = *p.arrays;
+            const std::size_t first = a.cornerAt(p.firstFace), last = a.cornerAt(p.endFace);
+            for (std::size_t k = p.firstFace; k < p.endFace; ++k)
+                faceStarts.push_back(int(base + (a.faceStarts[k] - first)));
+            vertexIndices.insert(vertexIndices.end(), a.corners.begin() + std::ptrdiff_t(first),
+                                 a.corners.begin() + std::ptrdiff_t(last));
+            textureIndices.insert(textureIndices.end(), a.cornerUVs.begin() + std::ptrdiff_t(first),
+                                  a.cornerUVs.begin() + std::ptrdiff_t(last));
+        } else {
+            for (int s : p.starts)
+                faceStarts.push_back(int(base) + s);
+            vertexIndices.insert(vertexIndices.end(), p.v.begin(), p.v.end());
+            if (m_hasUVs) {
+                if (p.vt.empty())
+                    textureIndices.resize(textureIndices.size() + p.v.size(), -1);
+                else
+                    textureIndices.insert(textureIndices.end(), p.vt.begin(), p.vt.end());
+            }
+        }
+        p = Piece(); // the arrays go once no other face set needs them
+    }
+    m_pieces.clear();
+}
+
 void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
 {
     try {
@@ -104,6 +175,7 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     // Texture indices that address none take the default coordinate, which
     // the replay appends behind the file's own when a face set needs it.
     const int uvCount = data.textCoordCountBeforeReplay();
+    gatherFaces();
     faceStarts.push_back(int(vertexIndices.size()));
     const bool hasUVs = !textureIndices.empty();
 

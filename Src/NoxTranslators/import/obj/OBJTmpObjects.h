@@ -5,6 +5,7 @@
 #pragma once
 
 #include "OBJBuilderConversions.h"
+#include "OBJData.h"
 #include "OBJFormat.h"
 
 #include <cstdint>
@@ -115,17 +116,42 @@ public:
     void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
     bool prepared() const { return m_ready || m_failure; }
 
-    int faceCount() const { return int(faceStarts.size()); }
+    int faceCount() const { return int(m_faces); }
+    std::size_t cornerCount() const { return m_corners; }
+    // One face of the line handler, its indices as the file gives them,
+    // against lists of these counts; vt may be null.
+    void addFace(int n, const int* v, const int* vt, int vertexCount, int textCoordCount);
+    // Faces of the fast path, kept where they are until the face set is
+    // made ready: the replay, which the whole read waits for, copies none.
+    void addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace, std::size_t endFace);
 
+    std::vector<int> runFirstFaces;
+    std::vector<Material*> runMaterials;
+
+private:
+    // The faces in order: runs of the fast path's arrays, and runs of faces
+    // added one by one, which have lists of their own.
+    struct Piece {
+        std::shared_ptr<const ObjFaceArrays> arrays; // null: the lists below
+        std::size_t firstFace = 0, endFace = 0;
+        std::vector<int> starts, v;
+        // Empty until a face of the run has texture indices; then one per
+        // corner, -1 for corners without.
+        std::vector<int> vt;
+    };
+    // The faces as one list each, in faceStarts, vertexIndices and (when any
+    // face has texture indices) textureIndices.
+    void gatherFaces();
+
+    std::vector<Piece> m_pieces;
+    std::size_t m_faces = 0, m_corners = 0;
+    bool m_hasUVs = false;
     std::vector<int> faceStarts;
     std::vector<int> vertexIndices;
     // Empty, or one entry per vertex index. Normal indices are not kept:
     // nothing of a face set's output uses them.
     std::vector<int> textureIndices;
-    std::vector<int> runFirstFaces;
-    std::vector<Material*> runMaterials;
 
-private:
     struct Ready {
         OBJFormat::FaceSetArrays arrays;
         std::vector<int> runStarts; // the runs' first faces among the faces kept
