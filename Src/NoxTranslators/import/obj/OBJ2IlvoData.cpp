@@ -4,7 +4,6 @@
 #include "MatAff4f.h"
 #include "OBJFormat.h"
 #include "OBJParser.h"
-#include "ObjPageWarmer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -479,6 +478,7 @@ void OBJ2IlvoData::prepareFaceSets(bool objectVertices, bool dropUnused, int thr
     const std::size_t helpers = std::min(std::size_t(threads), sets.size()) - 1;
     std::vector<FaceSetScratch> scratches(helpers);
     std::vector<std::thread> running;
+    running.reserve(helpers);
     // A system that will not start a thread gets the work done by fewer.
     try {
         for (std::size_t k = 0; k < helpers; ++k)

@@ -12,7 +12,7 @@
 
 struct Material;
 class MTLData;
-class ObjPageWarmer;
+class NoxPageWarmer;
 
 // Faces as the reader's fast path has them, their indices converted (0-based,
 // -1 for none): face k uses corners[faceStarts[k]] up to the next face's
@@ -79,5 +79,5 @@ public:
     virtual void error() = 0;
     // A thread that readies the memory the lists grow into, while a read
     // runs on several; null when there is none.
-    virtual void setPageWarmer(ObjPageWarmer*) {}
+    virtual void setPageWarmer(NoxPageWarmer*) {}
 };

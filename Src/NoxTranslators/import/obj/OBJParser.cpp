@@ -7,9 +7,9 @@
 #include "ObjChunk.h"
 #include "ObjChunkFeed.h"
 #include "ObjIndexScan.h"
-#include "ObjPageWarmer.h"
 #include "TextScan.h"
 
+#include "NoxPageWarmer.h"
 #include "NoxServices.h"
 
 #include <algorithm>
@@ -652,7 +652,7 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
                            std::size_t readAhead)
 {
     const ObjChunkParser parser(*this, maxLine);
-    std::optional<ObjPageWarmer> warmer;
+    std::optional<NoxPageWarmer> warmer;
     if (threads > 1)
         warmer.emplace();
     struct WarmerInUse {

@@ -127,30 +127,30 @@ void TmpFaceSet::addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, st
 
 void TmpFaceSet::gatherFaces()
 {
-    pyxReserve(faceStarts, m_faces + 1);
-    pyxReserve(vertexIndices, m_corners);
+    pyxReserve(m_faceStarts, m_faces + 1);
+    pyxReserve(m_vertexIndices, m_corners);
     if (m_hasUVs)
-        pyxReserve(textureIndices, m_corners);
+        pyxReserve(m_textureIndices, m_corners);
     for (Piece& p : m_pieces) {
-        const std::size_t base = vertexIndices.size();
+        const std::size_t base = m_vertexIndices.size();
         if (p.arrays) {
             const ObjFaceArrays& a = *p.arrays;
             const std::size_t first = a.cornerAt(p.firstFace), last = a.cornerAt(p.endFace);
             for (std::size_t k = p.firstFace; k < p.endFace; ++k)
-                faceStarts.push_back(int(base + (a.faceStarts[k] - first)));
-            vertexIndices.insert(vertexIndices.end(), a.corners.begin() + std::ptrdiff_t(first),
+                m_faceStarts.push_back(int(base + (a.faceStarts[k] - first)));
+            m_vertexIndices.insert(m_vertexIndices.end(), a.corners.begin() + std::ptrdiff_t(first),
                                  a.corners.begin() + std::ptrdiff_t(last));
-            textureIndices.insert(textureIndices.end(), a.cornerUVs.begin() + std::ptrdiff_t(first),
+            m_textureIndices.insert(m_textureIndices.end(), a.cornerUVs.begin() + std::ptrdiff_t(first),
                                   a.cornerUVs.begin() + std::ptrdiff_t(last));
         } else {
             for (int s : p.starts)
-                faceStarts.push_back(int(base) + s);
-            vertexIndices.insert(vertexIndices.end(), p.v.begin(), p.v.end());
+                m_faceStarts.push_back(int(base) + s);
+            m_vertexIndices.insert(m_vertexIndices.end(), p.v.begin(), p.v.end());
             if (m_hasUVs) {
                 if (p.vt.empty())
-                    textureIndices.resize(textureIndices.size() + p.v.size(), -1);
+                    m_textureIndices.resize(m_textureIndices.size() + p.v.size(), -1);
                 else
-                    textureIndices.insert(textureIndices.end(), p.vt.begin(), p.vt.end());
+                    m_textureIndices.insert(m_textureIndices.end(), p.vt.begin(), p.vt.end());
             }
         }
         p = Piece(); // the arrays go once no other face set needs them
@@ -176,13 +176,13 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     // the replay appends behind the file's own when a face set needs it.
     const int uvCount = data.textCoordCountBeforeReplay();
     gatherFaces();
-    faceStarts.push_back(int(vertexIndices.size()));
-    const bool hasUVs = !textureIndices.empty();
+    m_faceStarts.push_back(int(m_vertexIndices.size()));
+    const bool hasUVs = !m_textureIndices.empty();
 
     // Drop the faces that use an index addressing no vertex (compacting in
     // place), give corners without a valid texture index the default, and
     // carry the material runs over to the kept face numbers.
-    const int faces = int(faceStarts.size()) - 1;
+    const int faces = int(m_faceStarts.size()) - 1;
     std::size_t run = 0;
     std::vector<int>& runStarts = ready->runStarts;
     runStarts.assign(runFirstFaces.size(), 0);
@@ -190,42 +190,42 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     std::size_t write = 0;
     // Files whose every index addresses something, nearly all, keep every
     // face as it is: one pass without branches tells.
-    if (noxgeom::validIndices(vertexIndices.data(), vertexIndices.size(), vertexCount) &&
-        (!hasUVs || noxgeom::validIndices(textureIndices.data(), textureIndices.size(), uvCount))) {
+    if (noxgeom::validIndices(m_vertexIndices.data(), m_vertexIndices.size(), vertexCount) &&
+        (!hasUVs || noxgeom::validIndices(m_textureIndices.data(), m_textureIndices.size(), uvCount))) {
         kept = faces;
-        write = vertexIndices.size();
+        write = m_vertexIndices.size();
         for (; run < runFirstFaces.size(); ++run)
             runStarts[run] = std::min(runFirstFaces[run], faces);
     }
     for (int f = kept; f < faces; ++f) {
         while (run < runFirstFaces.size() && runFirstFaces[run] <= f)
             runStarts[run++] = kept;
-        std::size_t b = std::size_t(faceStarts[std::size_t(f)]), e = std::size_t(faceStarts[std::size_t(f) + 1]);
+        std::size_t b = std::size_t(m_faceStarts[std::size_t(f)]), e = std::size_t(m_faceStarts[std::size_t(f) + 1]);
         bool ok = true;
         for (std::size_t k = b; k < e && ok; ++k)
-            ok = addressesVertex(vertexIndices[k], vertexCount);
+            ok = addressesVertex(m_vertexIndices[k], vertexCount);
         if (!ok)
             continue;
-        faceStarts[std::size_t(kept++)] = int(write);
+        m_faceStarts[std::size_t(kept++)] = int(write);
         for (std::size_t k = b; k < e; ++k, ++write) {
-            vertexIndices[write] = vertexIndices[k];
+            m_vertexIndices[write] = m_vertexIndices[k];
             if (hasUVs) {
-                int t = textureIndices[k];
+                int t = m_textureIndices[k];
                 if (t < 0 || t >= uvCount) {
                     t = uvCount;
                     ready->usesDefaultUV = true;
                 }
-                textureIndices[write] = t;
+                m_textureIndices[write] = t;
             }
         }
     }
     while (run < runFirstFaces.size())
         runStarts[run++] = kept;
-    faceStarts.resize(std::size_t(kept));
-    faceStarts.push_back(int(write));
-    vertexIndices.resize(write);
+    m_faceStarts.resize(std::size_t(kept));
+    m_faceStarts.push_back(int(write));
+    m_vertexIndices.resize(write);
     if (hasUVs)
-        textureIndices.resize(write);
+        m_textureIndices.resize(write);
     ready->kept = kept;
 
     // The points: one pass over the index list, numbering each vertex at its
@@ -234,14 +234,14 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     const Vector3f* all = reinterpret_cast<const Vector3f*>(data.getVertices().data());
     if (objectVertices || dropUnused) {
         int lo = vertexCount, hi = -1;
-        for (int index : vertexIndices) {
+        for (int index : m_vertexIndices) {
             lo = std::min(lo, index);
             hi = std::max(hi, index);
         }
         objconv::FirstUseNumbering& numbering = scratch.points;
         numbering.begin(lo, hi);
         std::vector<int> used;
-        for (int& index : vertexIndices) {
+        for (int& index : m_vertexIndices) {
             if (numbering.take(index, int(used.size())))
                 used.push_back(index);
             if (objectVertices)
@@ -252,7 +252,7 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
             std::sort(used.begin(), used.end());
             for (std::size_t k = 0; k < used.size(); ++k)
                 numbering.number(used[k]) = int(k);
-            for (int& index : vertexIndices)
+            for (int& index : m_vertexIndices)
                 index = numbering.number(index);
         }
         arrays.points.reserve(used.size());
@@ -261,10 +261,10 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     } else {
         arrays.points.assign(all, all + vertexCount);
     }
-    arrays.faceStarts.swap(faceStarts);
-    arrays.indices.swap(vertexIndices);
+    arrays.faceStarts.swap(m_faceStarts);
+    arrays.indices.swap(m_vertexIndices);
     if (hasUVs)
-        arrays.uvIndices.swap(textureIndices);
+        arrays.uvIndices.swap(m_textureIndices);
     arrays.compactUVs = objectVertices;
     // Every index addresses a UV of the file or is the default.
     if (objectVertices && hasUVs && data.format().takesCompactedUVs()) {

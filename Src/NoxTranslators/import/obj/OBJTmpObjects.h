@@ -139,18 +139,18 @@ private:
         // corner, -1 for corners without.
         std::vector<int> vt;
     };
-    // The faces as one list each, in faceStarts, vertexIndices and (when any
-    // face has texture indices) textureIndices.
+    // The faces as one list each, in m_faceStarts, m_vertexIndices and (when
+    // any face has texture indices) m_textureIndices.
     void gatherFaces();
 
     std::vector<Piece> m_pieces;
     std::size_t m_faces = 0, m_corners = 0;
     bool m_hasUVs = false;
-    std::vector<int> faceStarts;
-    std::vector<int> vertexIndices;
+    std::vector<int> m_faceStarts;
+    std::vector<int> m_vertexIndices;
     // Empty, or one entry per vertex index. Normal indices are not kept:
     // nothing of a face set's output uses them.
-    std::vector<int> textureIndices;
+    std::vector<int> m_textureIndices;
 
     struct Ready {
         OBJFormat::FaceSetArrays arrays;

@@ -184,7 +184,8 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
     };
     // The collector's conversion: 1-based, 0 addresses nothing, a negative
     // index counts back from the end of the list so far.
-    auto convert = [](int index, int local, std::vector<int>& out, std::vector<std::uint32_t>& back) {
+    auto convert = [](int index, int local, std::vector<int>& out, std::vector<std::uint32_t>& back)
+                       __attribute__((always_inline)) {
         if (index > 0) {
             out.push_back(index - 1);
         } else if (index == 0) {
@@ -194,7 +195,9 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
             out.push_back(index + local);
         }
     };
-    auto append = [&] {
+    // Inlined where a vertex is read: a call for each corner cost as much
+    // as scanning it.
+    auto append = [&]() __attribute__((always_inline)) {
         convert(vals[0], localV, c.corners, c.backV);
         // Without a texture index: one that addresses none, as the handler gives.
         convert(format == kFmtVtn || format == kFmtVt ? vals[1] : 0, localT, c.cornerUVs, c.backT);

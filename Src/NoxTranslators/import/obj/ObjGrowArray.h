@@ -5,14 +5,38 @@
 // items while a file is read, and stay the collector's.
 #pragma once
 
-#include "ObjPageWarmer.h"
+#include "NoxPageWarmer.h"
 #include "PyxArray.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
+
+namespace objgrow {
+
+// The replay of a chunked read runs on one thread, which the whole read
+// waits for; left to itself it spends much of its time taking first-touch
+// page faults in these lists. A list in a block of capacity bytes at p was
+// written from before up to after (fresh: into a new block): the warmer
+// keeps the kWarmAhead bytes past its end mapped in, each page once, so that
+// the memory held stays what the lists hold.
+inline constexpr std::size_t kWarmAhead = std::size_t(256) << 10;
+
+inline void warmAhead(NoxPageWarmer& warmer, void* p, std::size_t capacity, std::size_t before, std::size_t after,
+                      bool fresh)
+{
+    // A new block starts at what was written; an old one was warmed up to
+    // kWarmAhead past the last write.
+    const std::size_t from = fresh ? after : std::max(before + kWarmAhead, after);
+    const std::size_t to = std::min(after + kWarmAhead, capacity);
+    if (to > from)
+        warmer.warm(static_cast<char*>(p) + from, to - from);
+}
+
+} // namespace objgrow
 
 template <class T>
 class ObjGrowArray {
@@ -49,7 +73,7 @@ public:
         reserveMore(1);
         m_data[m_size++] = v;
     }
-    void append(const T* p, std::size_t n, ObjPageWarmer* warmer = nullptr)
+    void append(const T* p, std::size_t n, NoxPageWarmer* warmer = nullptr)
     {
         if (n == 0)
             return;
@@ -58,7 +82,7 @@ public:
         std::memcpy(m_data + m_size, p, n * sizeof(T));
         m_size += n;
         if (warmer)
-            warmer->warmAhead(m_data, m_capacity * sizeof(T), before * sizeof(T), m_size * sizeof(T), fresh);
+            objgrow::warmAhead(*warmer, m_data, m_capacity * sizeof(T), before * sizeof(T), m_size * sizeof(T), fresh);
     }
 
 private:

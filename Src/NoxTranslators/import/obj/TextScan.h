@@ -4,10 +4,10 @@
 // whatever the process locale, and from a bounded range: no character at or
 // past `end` is taken into a value.
 //
-// The Padded forms also read ahead in blocks of up to sixteen bytes: they
-// need sixteen readable bytes behind `end` (the block line reader leaves
-// them) and the text to end in a character that is no digit (the reader's
-// lines end in '\n'). Both forms give the same results.
+// The Padded forms also read ahead, in blocks of up to sixteen bytes: they
+// need 32 readable bytes behind `end` (the block line reader leaves them)
+// and the text to end in a character that is no digit (the reader's lines
+// end in '\n'). Both forms give the same results.
 #pragma once
 
 #include <bit>
@@ -106,7 +106,7 @@ inline bool nearestFloat(std::uint64_t m, int scale, float& out)
 #if defined(__SSE2__)
 // The usual number of an OBJ file, blanks, an optional '-', up to eight
 // digits, and a '.' with up to eight more, all within the sixteen bytes at p
-// (which must be readable), as scanReal reads it: the position behind it, or
+// (the 24 bytes there must be readable), as scanReal reads it: the position behind it, or
 // null when the text has any other shape, for scanReal to read. The masks of
 // one load find where the number's parts lie, so that the next number's
 // start does not wait for this one's digits.
@@ -129,7 +129,8 @@ inline const char* blockDecimal(const char* p, float& out)
     if (i == 16 || (dots & (dots - 1)) || intDigits > 8 || fracDigits > 8 || intDigits + fracDigits == 0 ||
         (p[i] | 0x20) == 'e')
         return nullptr;
-    const std::uint64_t m = digitsValue(p + start, intDigits) * kPow10Int[fracDigits] + digitsValue(p + j + 1, fracDigits);
+    const std::uint64_t m =
+        digitsValue(p + start, intDigits) * kPow10Int[fracDigits] + digitsValue(p + j + 1, fracDigits);
     float v;
     if (!nearestFloat(m, fracDigits, v))
         return nullptr;

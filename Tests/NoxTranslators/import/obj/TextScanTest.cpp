@@ -19,7 +19,7 @@ void expectAsStrtof(const std::string& text)
 {
     std::string s = text + " \n";
     const std::size_t length = s.size();
-    s += std::string(16, '7'); // digits behind the end must not be taken
+    s += std::string(32, '7'); // digits behind the end must not be taken
     const char* b = s.data();
     const char* e = b + length;
     char* theirsEnd = nullptr;
@@ -144,7 +144,7 @@ TEST(TextScan, PaddedFormsAgree)
             s += alphabet[pick(rng)];
         s += '\n';
         const std::size_t textLength = s.size();
-        s += std::string(16, '7'); // digits behind the end must not be taken
+        s += std::string(32, '7'); // digits behind the end must not be taken
         const char* b = s.data();
         const char* e = b + textLength;
         float f1 = 1, f2 = 2;
