@@ -1,7 +1,8 @@
 # cmake --install: the shared library with its version links, every header a
 # caller can reach (the library's keep their folders, the stand-in host's lie
-# flat beside them, as they include each other), the host tool, an exported
-# CMake package (find_package(NoxTranslators)) and a pkg-config file.
+# flat beside them, as they include each other), the host tool with its
+# modules, an exported CMake package (find_package(NoxTranslators)) and a
+# pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(NOX_INCLUDE_DEST ${CMAKE_INSTALL_INCLUDEDIR}/NoxTranslators)
@@ -11,6 +12,7 @@ install(TARGETS NoxTranslatorsShared EXPORT NoxTranslatorsTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${NOX_INCLUDE_DEST})
 install(TARGETS nox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS nox-oiv LIBRARY DESTINATION ${NOX_TOOL_MODULE_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Src/NoxTranslators/ DESTINATION ${NOX_INCLUDE_DEST}
         FILES_MATCHING PATTERN "*.h")
 foreach(layer ${NOX_PLATFORM_LAYERS})

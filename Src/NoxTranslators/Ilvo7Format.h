@@ -12,6 +12,7 @@
 
 #include "GenericFormat.h"
 #include "MatAff4f.h"
+#include "NoxFaceSetCheck.h"
 #include "PyxArray.h"
 #include "Vector2f.h"
 #include "Vector3f.h"
@@ -60,14 +61,16 @@ struct IlvoTessHeader {
 // array takes the reader's storage instead of copying it. Each answers false,
 // and leaves `to` as it was, for an array that is not the reader's to give
 // (then the callee copies it); on true the array lives on in `to`, so the
-// pointer stays valid, and what `to` held before is dropped.
+// pointer stays valid, and what `to` held before is dropped. An int array
+// comes with what the reader saw of its values as they passed (span), so
+// that its checks need no pass of their own.
 class NOX_EXPORT Ilvo7ArrayDonor {
 public:
     virtual ~Ilvo7ArrayDonor() = default;
     virtual bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) = 0;
     virtual bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) = 0;
     virtual bool give(const float* values, int n, PyxArray<float>& to) = 0;
-    virtual bool give(const int* values, int n, PyxArray<int>& to) = 0;
+    virtual bool give(const int* values, int n, PyxArray<int>& to, noxgeom::IntSpan& span) = 0;
 };
 
 class NOX_EXPORT Ilvo7Format : public virtual GenericFormat {

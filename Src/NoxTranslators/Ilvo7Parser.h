@@ -121,11 +121,12 @@ private:
     template <class W, class V>
     W* fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind);
     template <class V>
-    static bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to);
+    static bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to,
+                         noxgeom::IntSpan* span = nullptr);
     bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) override;
     bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) override;
     bool give(const float* values, int n, PyxArray<float>& to) override;
-    bool give(const int* values, int n, PyxArray<int>& to) override;
+    bool give(const int* values, int n, PyxArray<int>& to, noxgeom::IntSpan& span) override;
     // A count, then perCount elements for each.
     template <class W>
     CountedArray<W> fCounted(int perCount, Element kind);
@@ -364,10 +365,12 @@ private:
     // Array storage reused from record to record: no allocation per record
     // once the largest arrays have been seen, except for arrays a callee
     // took. Arrays of the types the scene keeps have a pool of that type, so
-    // that they can be taken; the others share raw bytes.
+    // that they can be taken; the others share raw bytes. An int slot keeps
+    // what its values were seen to be as they were read.
     template <class V>
     struct SlotPool {
         std::vector<PyxArray<V>> slots;
+        std::vector<noxgeom::IntSpan> spans;
         std::size_t next = 0;
     };
     SlotPool<Vector3f> m_pointSlots;

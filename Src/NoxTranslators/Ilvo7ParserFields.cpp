@@ -167,6 +167,24 @@ namespace {
 // cache.
 constexpr std::size_t kStageBytes = std::size_t(3) << 16;
 
+#ifdef NOX_BYTEORDER_X86
+__attribute__((target("avx2"))) void seeAvx2(noxgeom::IntSpan& span, const int* a, std::size_t n)
+{
+    span.take(a, n);
+}
+#endif
+
+// What n ints hold, seen as they pass, built for the wider vectors where the
+// processor has them (the byte swap's test of its instructions).
+void see(noxgeom::IntSpan& span, const int* a, std::size_t n)
+{
+#ifdef NOX_BYTEORDER_X86
+    if (NoxByteOrder::detail::shuffleLevel() == 2)
+        return seeAvx2(span, a, n);
+#endif
+    span.take(a, n);
+}
+
 } // namespace
 
 // A slot of the pool, filled with words 4-byte values read as kind. In
@@ -176,15 +194,21 @@ template <class W, class V>
 W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
 {
     static_assert(sizeof(W) == 4 && sizeof(V) % 4 == 0);
-    if (pool.next == pool.slots.size())
+    if (pool.next == pool.slots.size()) {
         pool.slots.emplace_back();
+        pool.spans.emplace_back();
+    }
+    noxgeom::IntSpan& span = pool.spans[pool.next];
     PyxArray<V>& a = pool.slots[pool.next++];
     a.clear();
+    span = {};
     const std::size_t count = std::size_t(words) / (sizeof(V) / 4);
     if (m_clearText) {
         a.resize(count);
         W* out = words ? reinterpret_cast<W*>(a.data()) : nullptr;
         clearTextElements(out, words, kind);
+        if constexpr (std::is_same_v<V, int>)
+            see(span, a.data(), a.size());
         return out;
     }
     if (words == 0)
@@ -199,6 +223,9 @@ W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
         if (!m_nativeByteOrder)
             NoxByteOrder::swapEach32(m_stage.data(), k / 4);
         const auto* from = reinterpret_cast<const V*>(m_stage.data());
+        // An int array is looked at here, while the block is in cache.
+        if constexpr (std::is_same_v<V, int>)
+            see(span, from, k / sizeof(V));
         a.insert(a.end(), from, from + k / sizeof(V));
     }
     return reinterpret_cast<W*>(a.data());
@@ -244,7 +271,7 @@ W* Ilvo7Parser::elements(std::int64_t n, Element kind, int perCount)
 }
 
 template <class V>
-bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to)
+bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to, noxgeom::IntSpan* span)
 {
     if (!data || n <= 0)
         return false;
@@ -253,6 +280,8 @@ bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<
         if (static_cast<const void*>(s.data()) == data && s.size() == std::size_t(n)) {
             to.swap(s);
             s.clear();
+            if (span)
+                *span = pool.spans[i];
             return true;
         }
     }
@@ -274,9 +303,9 @@ bool Ilvo7Parser::give(const float* values, int n, PyxArray<float>& to)
     return giveSlot(m_floatSlots, values, n, to);
 }
 
-bool Ilvo7Parser::give(const int* values, int n, PyxArray<int>& to)
+bool Ilvo7Parser::give(const int* values, int n, PyxArray<int>& to, noxgeom::IntSpan& span)
 {
-    return giveSlot(m_intSlots, values, n, to);
+    return giveSlot(m_intSlots, values, n, to, &span);
 }
 
 const float* Ilvo7Parser::fFloatElements(std::int64_t n)

@@ -25,25 +25,46 @@ bool taken(Ilvo7ArrayDonor* donor, const T* v, int n, PyxArray<V>& to)
     return donor && donor->give(v, n, to);
 }
 
+// The same for an int array, with what the reader saw of its values.
+bool taken(Ilvo7ArrayDonor* donor, const int* v, int n, PyxArray<int>& to, noxgeom::IntSpan& span)
+{
+    return donor && donor->give(v, n, to, span);
+}
+
+// What the reader saw of a face set's topology arrays as it read them, so
+// that their check needs no pass over them; not known once one of them had
+// to be copied.
+struct SeenTopology {
+    noxgeom::TopologySpans spans;
+    bool known = true;
+
+    void copied(int n) { known = known && n <= 0; }
+};
+
 // The n indices, those outside [0, count) made 0, as the native format wants
-// them; none when there is nothing to index. One pass without a branch: it
-// runs over every corner a file holds. The reader's array is taken and
-// mended in place when it lets it go.
-PyxArray<int> sanitisedIndices(Ilvo7ArrayDonor* donor, int n, const int* v, int count)
+// them; none when there is nothing to index. span receives bounds of what is
+// kept. One pass without a branch, and none when the reader saw no index
+// outside: it runs over every corner a file holds. The reader's array is
+// taken and mended in place when it lets it go.
+PyxArray<int> sanitisedIndices(Ilvo7ArrayDonor* donor, int n, const int* v, int count, noxgeom::IntSpan& span)
 {
     PyxArray<int> out;
+    span = {};
     if (n <= 0 || count <= 0)
         return out;
     const auto limit = static_cast<unsigned>(count);
-    if (taken(donor, v, n, out)) {
+    if (taken(donor, v, n, out, span)) {
+        if (noxgeom::validIndices(span, out.size(), count))
+            return out;
         for (int& i : out)
             i = static_cast<unsigned>(i) < limit ? i : 0;
-        return out;
+    } else {
+        out.reserve(static_cast<std::size_t>(n));
+        out.resize(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<unsigned>(v[i]) < limit ? v[i] : 0;
     }
-    out.reserve(static_cast<std::size_t>(n));
-    out.resize(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<unsigned>(v[i]) < limit ? v[i] : 0;
+    span = noxgeom::IntSpan::within(count);
     return out;
 }
 
@@ -56,14 +77,26 @@ void setW(NoxFaceSetData& d, int m, const float* w)
 // Points, loops by face and loop starts, taken from the reader where it lets
 // them go and copied where it does not; both face-set forms store them alike.
 void takeOutline(Ilvo7ArrayDonor* donor, NoxFaceSetData& d, int n, const float* xyz, int c1, const int* faceLoops,
-                 int c2, const int* loops)
+                 int c2, const int* loops, SeenTopology& seen)
 {
     if (!taken(donor, xyz, n, d.getPoints()))
         d.setPoints(n, xyz);
-    if (!taken(donor, faceLoops, c1, d.getFaceLoops()))
+    if (!taken(donor, faceLoops, c1, d.getFaceLoops(), seen.spans.faceLoops)) {
         d.setFaceLoops(c1, faceLoops);
-    if (!taken(donor, loops, c2, d.getLoopStarts()))
+        seen.copied(c1);
+    }
+    if (!taken(donor, loops, c2, d.getLoopStarts(), seen.spans.loopStarts)) {
         d.setLoopStarts(c2, loops);
+        seen.copied(c2);
+    }
+}
+
+// The face set once its arrays are all in place: what the reader saw of its
+// topology decides that check, and the rest is checked as usual.
+void checkSeen(const NoxFaceSetData& d, const SeenTopology& seen)
+{
+    if (seen.known)
+        d.isTopologyValid(seen.spans);
 }
 
 NoxNurbsCurveData bezierToNurbs(const Vector3f* p)
@@ -171,9 +204,12 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
         return refuse("face set", "a count without its array");
     Ilvo7ArrayDonor* const donor = arrayDonor();
     NoxFaceSetData d;
-    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops);
-    if (!taken(donor, indices, c3, d.getIndices()))
+    SeenTopology seen;
+    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops, seen);
+    if (!taken(donor, indices, c3, d.getIndices(), seen.spans.indices)) {
         d.setIndices(c3, indices);
+        seen.copied(c3);
+    }
     // One UV per corner, in corner order: other counts cannot be matched to
     // the corners, so the geometry is kept without them.
     if (k != 0 && k != c3) {
@@ -191,6 +227,7 @@ bool NoxFromNoxTranslator::faceSet(int n, const float* xyz, int c1, const int* f
         t.setUVFlag(true);
     }
     setW(d, m, w);
+    checkSeen(d, seen);
     return faceSet(std::move(d));
 }
 
@@ -202,8 +239,10 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
         !arrayOk(c4, uvIndices) || !arrayOk(k, uvs) || !arrayOk(m, w))
         return refuse("face set", "a count without its array");
     Ilvo7ArrayDonor* const donor = arrayDonor();
-    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n);
-    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k);
+    SeenTopology seen;
+    noxgeom::IntSpan uvSpan;
+    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n, seen.spans.indices);
+    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k, uvSpan);
     if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
         NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
                        uvIdx.size(), pointIdx.size());
@@ -211,7 +250,7 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
     }
 
     NoxFaceSetData d;
-    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops);
+    takeOutline(donor, d, n, xyz, c1, faceLoops, c2, loops, seen);
     d.getIndices().swap(pointIdx);
 
     NoxCoordsUVWData& t = d.getUVWData();
@@ -246,6 +285,7 @@ bool NoxFromNoxTranslator::faceSetIndexedUVs(int n, const float* xyz, int c1, co
         t.setMappingType(0);
     }
     setW(d, m, w);
+    checkSeen(d, seen);
     return faceSet(std::move(d));
 }
 
@@ -260,8 +300,9 @@ bool NoxFromNoxTranslator::SculptfaceSetIndexedUVs(int n, const float* xyz, int 
     if (width < 2 || height < 2 || (long long)n > (long long)width * height)
         return refuse("sculpt map", "a size that cannot hold its points");
     Ilvo7ArrayDonor* const donor = arrayDonor();
-    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n);
-    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k);
+    noxgeom::IntSpan pointSpan, uvSpan;
+    PyxArray<int> pointIdx = sanitisedIndices(donor, c3, indices, n, pointSpan);
+    PyxArray<int> uvIdx = sanitisedIndices(donor, c4, uvIndices, k, uvSpan);
     if (!uvIdx.empty() && uvIdx.size() != pointIdx.size()) {
         NoxSdkLog::out("NoxFromNoxTranslator: sculpt map UVs dropped (%zu UV indices for %zu corners)\n",
                        uvIdx.size(), pointIdx.size());

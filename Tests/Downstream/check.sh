@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built library into a fresh prefix, then builds the downstream
 # program against it twice, with CMake's package and with pkg-config, and runs
-# both on a native file: each must write an OBJ with its MTL.
-#   check.sh BUILD_DIR SAMPLE.nox
+# both on a native file: each must write an OBJ with its MTL. The installed
+# tool must find its Inventor/VRML module and print SAMPLE.iv's tree as
+# SAMPLE.iv.txt has it.
+#   check.sh BUILD_DIR SAMPLE.nox [SAMPLE.iv]
 set -euo pipefail
 build=$1
 sample=$2
@@ -14,6 +16,10 @@ cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 test -L "$work/prefix/lib/libNoxTranslators.so"
 test -f "$work/prefix/include/NoxTranslators/Ilvo7Parser.h"
 test -x "$work/prefix/bin/nox"
+if [ $# -ge 3 ]; then
+    LD_LIBRARY_PATH="$work/prefix/lib" "$work/prefix/bin/nox" info --quiet "$3" > "$work/iv.txt"
+    cmp "$work/iv.txt" "$3.txt"
+fi
 
 cmake -S "$here" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > "$work/configure.log"
 cmake --build "$work/cmake-build" > "$work/build.log"

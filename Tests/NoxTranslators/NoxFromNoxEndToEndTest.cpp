@@ -417,6 +417,53 @@ TEST(NoxFromNoxEndToEnd, ArraysTakenFromTheReaderHoldWhatCopiesHold)
     NoxSDK::resetGlobals();
 }
 
+// The topology of a face set whose arrays the builder takes is decided from
+// what the reader saw of them as they passed: each fault must be refused for
+// its own reason and each sound face set kept, in binary and clear text.
+TEST(NoxFromNoxEndToEnd, TakenArraysAreCheckedAsTheyWereRead)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> faceLoops, loops, corners;
+        const char* refusal; // null: kept
+    };
+    const std::vector<Case> cases = {
+        {"two triangles", {}, {0, 3, 6}, {0, 1, 2, 0, 2, 1}, nullptr},
+        {"an empty loop between", {0, 1, 3}, {0, 3, 3, 6}, {0, 1, 2, 2, 1, 0}, nullptr},
+        {"loop starts fall", {}, {0, 3, 2}, {0, 1, 2}, "loop starts"},
+        {"a loop start past the corners", {}, {0, 4}, {0, 1, 2}, "loop starts"},
+        {"a negative loop start", {}, {-1, 3}, {0, 1, 2}, "loop starts"},
+        {"loops by face past the loops", {0, 2}, {0, 3}, {0, 1, 2}, "loops by face"},
+        {"loops by face fall", {0, 2, 1}, {0, 3, 6}, {0, 1, 2, 0, 2, 1}, "loops by face"},
+        {"a point index past the points", {}, {0, 3}, {0, 1, 3}, "point index"},
+        {"a negative point index", {}, {0, 3}, {0, -1, 2}, "point index"},
+        {"corners without loops", {}, {}, {0, 1, 2}, "corners without loops"},
+    };
+    for (bool clear : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(clear ? "clear text, " : "binary, ") + c.name);
+            const auto body = [&](W& w) {
+                shape(w, u"S", 1, [&](W& g) {
+                    g.rec("FACESET ").points(kTri).intArray(c.faceLoops).intArray(c.loops).intArray(c.corners).end();
+                });
+            };
+            NoxSDK::resetGlobals();
+            NoxSceneGraph scene;
+            {
+                NoxFromNoxTranslator builder(scene);
+                ASSERT_TRUE(noxtest::parseNative(build(body, clear), builder).ok);
+            }
+            EXPECT_EQ(scene.getRoot()->getNumChildren(), c.refusal ? 0 : 1);
+            EXPECT_EQ(NoxSdkLog::getLines(),
+                      c.refusal ? std::vector<std::string>{std::string("NoxFromNoxTranslator: face set refused (") +
+                                                           c.refusal + ")\n"}
+                                : std::vector<std::string>{});
+            EXPECT_SCENE_OK(scene);
+        }
+    }
+    NoxSDK::resetGlobals();
+}
+
 TEST(NoxFromNoxEndToEnd, TruncatedFileKeepsWhatWasRead)
 {
     const auto body = [](W& w) {

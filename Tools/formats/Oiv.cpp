@@ -1,26 +1,27 @@
 // Open Inventor (".iv") and VRML (".wrl") scenes. Reading plays the host's
 // part: its Inventor/VRML reader (Coin3D here, OivSceneReader) feeds the
-// library's callback interface. Writing: Open Inventor 2.1 for ".iv"; VRML
-// 2.0 for ".wrl", or VRML 1.0 with --vrml1.
+// library's callback interface, from the module modules/OivModule.cpp, loaded
+// on the first read. Writing: Open Inventor 2.1 for ".iv"; VRML 2.0 for
+// ".wrl", or VRML 1.0 with --vrml1.
 #include "../NoxToolFormats.h"
+#include "../NoxToolModules.h"
 
-#include "OivSceneReader.h"
 #include "export/oiv/NoxToOivTranslator.h"
 #include "export/vrml1/NoxToVRML1Translator.h"
 #include "export/vrml2/NoxToVRML2Translator.h"
-#include "import/oiv/NoxFromOivVRMLTranslator.h"
 
 namespace {
 
 bool readOiv(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction*, const NoxToolOptions&)
 {
-    OivSceneReader reader;
-    if (!reader.readFile(path)) {
-        message = reader.getErrorMessage();
+    static std::string why;
+    static const auto read =
+        reinterpret_cast<NoxToolReadOivFn>(noxToolModuleEntry(NOX_TOOL_OIV_MODULE, "noxToolReadOiv", why));
+    if (!read) {
+        message = "Cannot read Inventor or VRML files without the tool's reader module: " + why;
         return false;
     }
-    NoxFromOivVRMLTranslator builder(scene);
-    return reader.feed(builder);
+    return read(path, &scene, &message);
 }
 
 std::unique_ptr<NoxToGenericTranslator> makeOivWriter(const NoxToolOptions&)

@@ -162,8 +162,12 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
         normalIndices = layout.indices;
         normalCount = layout.count;
     }
-    if (normalIndices && (normalIndices->getSize() != cur.getNumCorners() ||
-                          !noxgeom::validIndices(*normalIndices, normalCount)))
+    // Smooth shading indexes its normals by the face set's own corners, one
+    // normal a point: structureFits above checked those with the topology.
+    const bool ownCorners =
+        !ownCopy && normalIndices == &data.getIndices() && normalCount == data.getPoints().size();
+    if (normalIndices && !ownCorners &&
+        (normalIndices->getSize() != cur.getNumCorners() || !noxgeom::validIndices(*normalIndices, normalCount)))
         normalIndices = nullptr;
 
     // One new point per distinct (point, normal) pair, so that every point

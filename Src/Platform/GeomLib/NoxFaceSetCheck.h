@@ -61,6 +61,69 @@ inline bool validIndices(const PyxArray<int>& a, std::int64_t count)
     return validIndices(a.data(), a.size(), count);
 }
 
+// What whoever filled an int array saw of its values as they passed: the
+// greatest taken as unsigned (a negative value is above every count),
+// whether they never decrease, and the first and last. That decides both
+// checks above as they would decide them over the array, without another
+// pass over memory that has long left the cache.
+struct IntSpan {
+    std::uint32_t top = 0;
+    bool ascending = true;
+    bool any = false;
+    int first = 0;
+    int last = 0;
+
+    // Takes in the next n values of the array. One loop, which the compiler
+    // vectorises: a reader runs it over every int array it reads.
+    [[gnu::always_inline]] inline void take(const int* a, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        std::uint32_t t = top > std::uint32_t(a[0]) ? top : std::uint32_t(a[0]);
+        int down = any && a[0] < last;
+        for (std::size_t i = 1; i < n; ++i) {
+            t = t > std::uint32_t(a[i]) ? t : std::uint32_t(a[i]);
+            down |= int(a[i] < a[i - 1]);
+        }
+        if (!any)
+            first = a[0];
+        any = true;
+        last = a[n - 1];
+        top = t;
+        ascending = ascending && !down;
+    }
+
+    // Bounds known without looking: every value inside [0, count).
+    static IntSpan within(int count)
+    {
+        IntSpan s;
+        s.top = count > 0 ? std::uint32_t(count - 1) : 0;
+        s.ascending = false;
+        s.any = count > 0;
+        return s;
+    }
+};
+
+// validOffsets of the n values span saw.
+inline bool validOffsets(const IntSpan& span, std::size_t n, std::int64_t limit)
+{
+    return n == 0 || (span.ascending && span.first >= 0 && span.last <= limit);
+}
+
+// validIndices of the n values span saw.
+inline bool validIndices(const IntSpan& span, std::size_t n, std::int64_t count)
+{
+    if (count <= 0)
+        return n == 0;
+    const std::int64_t limit = count > INT32_MAX ? std::int64_t(INT32_MAX) + 1 : count;
+    return n == 0 || std::int64_t(span.top) < limit;
+}
+
+// The spans of a face set's three topology arrays.
+struct TopologySpans {
+    IntSpan loopStarts, faceLoops, indices;
+};
+
 // Empty, or one per corner and each inside [0, count).
 inline bool validParallel(const PyxArray<int>& a, std::int64_t corners, std::int64_t count)
 {

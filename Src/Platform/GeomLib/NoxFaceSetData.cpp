@@ -120,6 +120,16 @@ int NoxFaceSetData::getNumFaces() const
 
 bool NoxFaceSetData::isTopologyValid(const char** why) const
 {
+    return checkTopology(nullptr, why);
+}
+
+bool NoxFaceSetData::isTopologyValid(const noxgeom::TopologySpans& spans, const char** why) const
+{
+    return checkTopology(&spans, why);
+}
+
+bool NoxFaceSetData::checkTopology(const noxgeom::TopologySpans* spans, const char** why) const
+{
     if (m_memo.has(NoxCheckMemo::kTopology))
         return true;
     const int corners = getNumCorners();
@@ -131,12 +141,15 @@ bool NoxFaceSetData::isTopologyValid(const char** why) const
     } else {
         if (m_loopStarts.empty() && (corners != 0 || !m_faceLoops.empty()))
             return fail(why, "corners without loops");
-        if (!validOffsets(m_loopStarts, corners))
+        if (!(spans ? validOffsets(spans->loopStarts, m_loopStarts.size(), corners)
+                    : validOffsets(m_loopStarts, corners)))
             return fail(why, "loop starts");
-        if (!validOffsets(m_faceLoops, getNumLoops()))
+        if (!(spans ? validOffsets(spans->faceLoops, m_faceLoops.size(), getNumLoops())
+                    : validOffsets(m_faceLoops, getNumLoops())))
             return fail(why, "loops by face");
     }
-    if (!validIndices(m_indices, getNumPoints()))
+    if (!(spans ? validIndices(spans->indices, m_indices.size(), getNumPoints())
+                : validIndices(m_indices, getNumPoints())))
         return fail(why, "point index");
     m_memo.note(NoxCheckMemo::kTopology);
     return true;

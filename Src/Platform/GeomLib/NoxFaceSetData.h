@@ -17,6 +17,9 @@
 
 class NoxGeomModif;
 class NoxQuadMeshData;
+namespace noxgeom {
+struct TopologySpans;
+}
 
 // Texture coordinates of a face set. Mapping type 2 means UVs indexed per
 // corner, 0 no mapping.
@@ -132,6 +135,11 @@ public:
     // The loops and corner point indices alone: what any use of the faces
     // needs, whatever the UVs and normals are. Kept as isValid is.
     bool isTopologyValid(const char** why = nullptr) const;
+    // The same check decided from what the reader of the loop starts, the
+    // loops by face and the corners saw of them as it read them (NoxFaceSetCheck.h),
+    // without a pass over them: the spans must be those of the arrays as
+    // they are now.
+    bool isTopologyValid(const noxgeom::TopologySpans& spans, const char** why = nullptr) const;
 
     // The faces of a quad mesh: one quad per grid cell, four explicit corners
     // each (no quad-set flag); per-point UVs become per-corner UV indices.
@@ -162,6 +170,7 @@ private:
         return part;
     }
     static void assign(PyxArray<int>& a, int n, const int* v);
+    bool checkTopology(const noxgeom::TopologySpans* spans, const char** why) const;
     bool topologyClean() const;
 
     PyxArray<Vector3f> m_points;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,46 @@ TEST(NoxFaceSetCheck, OffsetsThatFallOrPassTheLimitFoundAnywhere)
     EXPECT_TRUE(validOffsets(zero, 1, 0));
     EXPECT_FALSE(validOffsets(zero, 1, -1));
     EXPECT_TRUE(validOffsets(zero, 0, -1));
+}
+
+// What a reader sees of an array, taken in blocks of any size, decides both
+// checks as the array itself does.
+TEST(NoxFaceSetCheck, SpansDecideAsTheArrays)
+{
+    std::vector<std::vector<int>> arrays = {
+        {},           {0},        {-1},           {5},          {0, 0, 0},          {0, 1, 2, 3},
+        {0, 2, 1, 3}, {3, 2, 1},  {0, -1, 2},     {INT_MIN, 0}, {0, INT_MAX},       {INT_MAX, INT_MAX},
+        {2, 5, 7},    {7, 5, 2},  {0, 4, 4, 8, 12}, {-5, -3, 0}, {1, INT_MIN, 2},
+    };
+    // A long ramp, and the same with a fall just past a block of 1024.
+    std::vector<int> ramp(3000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int(i / 2);
+    arrays.push_back(ramp);
+    ramp[1024] = ramp[1023] - 1;
+    arrays.push_back(ramp);
+    const std::int64_t limits[] = {-1, 0, 1, 2, 3, 4, 5, 7, 8, 12, 1499, 1500, INT_MAX, std::int64_t(1) << 40};
+    for (const std::vector<int>& a : arrays) {
+        for (std::size_t block : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(1024), a.size()}) {
+            noxgeom::IntSpan span;
+            for (std::size_t at = 0; at < a.size(); at += block)
+                span.take(a.data() + at, std::min(block, a.size() - at));
+            for (std::int64_t limit : limits) {
+                EXPECT_EQ(validOffsets(span, a.size(), limit), validOffsets(a.data(), a.size(), limit))
+                    << a.size() << " values in blocks of " << block << ", limit " << limit;
+                EXPECT_EQ(validIndices(span, a.size(), limit), validIndices(a.data(), a.size(), limit))
+                    << a.size() << " values in blocks of " << block << ", count " << limit;
+            }
+        }
+    }
+}
+
+// Bounds given without looking hold every index below the count, and no more.
+TEST(NoxFaceSetCheck, SpanWithinACount)
+{
+    EXPECT_TRUE(validIndices(noxgeom::IntSpan::within(5), 3, 5));
+    EXPECT_FALSE(validIndices(noxgeom::IntSpan::within(5), 3, 4));
+    EXPECT_FALSE(validOffsets(noxgeom::IntSpan::within(5), 3, 5));
 }
 
 } // namespace

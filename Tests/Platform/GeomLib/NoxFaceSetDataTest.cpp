@@ -1,4 +1,5 @@
 #include "NoxFaceSetData.h"
+#include "NoxFaceSetCheck.h"
 #include "NoxPolylineData.h"
 #include "NoxQuadMeshData.h"
 
@@ -28,9 +29,8 @@ struct FaceSetCase {
 
 class FaceSetValidity : public testing::TestWithParam<FaceSetCase> {};
 
-TEST_P(FaceSetValidity, ChecksStructure)
+NoxFaceSetData faceSetOf(const FaceSetCase& c)
 {
-    const FaceSetCase& c = GetParam();
     NoxFaceSetData d;
     const auto p = grid(c.points);
     d.setPoints(c.points, p.data());
@@ -38,9 +38,37 @@ TEST_P(FaceSetValidity, ChecksStructure)
     d.getLoopStarts() = {c.loopStarts.begin(), c.loopStarts.end()};
     d.getIndices() = {c.indices.begin(), c.indices.end()};
     d.setQuadSet(c.quadSet);
+    return d;
+}
+
+TEST_P(FaceSetValidity, ChecksStructure)
+{
+    const FaceSetCase& c = GetParam();
+    const NoxFaceSetData d = faceSetOf(c);
     EXPECT_EQ(d.isValid(), c.valid);
     if (c.valid) {
         EXPECT_EQ(d.getNumFaces(), c.faces);
+    }
+}
+
+// A reader's view of the arrays as it read them decides the topology as the
+// arrays do, with the same reason, and a refusal leaves nothing noted.
+TEST_P(FaceSetValidity, ReaderSpansDecideAsTheArrays)
+{
+    const FaceSetCase& c = GetParam();
+    const NoxFaceSetData d = faceSetOf(c);
+    const NoxFaceSetData plain = d;
+    noxgeom::TopologySpans spans;
+    spans.faceLoops.take(c.faceLoops.data(), c.faceLoops.size());
+    spans.loopStarts.take(c.loopStarts.data(), c.loopStarts.size());
+    spans.indices.take(c.indices.data(), c.indices.size());
+    const char* why = nullptr;
+    const char* plainWhy = nullptr;
+    EXPECT_EQ(d.isTopologyValid(spans, &why), plain.isTopologyValid(&plainWhy));
+    EXPECT_STREQ(why, plainWhy);
+    if (!c.valid) {
+        // Nothing noted: the next check looks at the arrays again.
+        EXPECT_FALSE(d.isTopologyValid());
     }
 }
 
