@@ -28,7 +28,7 @@ constexpr std::size_t kTextStage = std::size_t(64) << 10;
 // Long text runs reach the file in pieces of this size at its multiples,
 // with this many held at most while a thread writes them.
 constexpr std::size_t kRunPiece = std::size_t(256) << 10;
-constexpr int kRunPieces = 32;
+constexpr int kRunPieces = 64;
 
 locale_t cLocale()
 {

@@ -243,7 +243,8 @@ OrderedWriter::OrderedWriter(int fd, std::size_t pieceBytes, int pieces) : m_sta
     s.fd = fd;
     s.pieceBytes = pieceBytes;
     for (int i = 0; i < std::max(pieces, 1); ++i) {
-        s.storage.push_back(std::make_unique<char[]>(pieceBytes));
+        // Left uninitialised: a piece not needed is never touched.
+        s.storage.push_back(std::unique_ptr<char[]>(new char[pieceBytes]));
         s.free.push_back(s.storage.back().get());
     }
     try {
