@@ -2,6 +2,8 @@
 // dispatch, nesting and the bounded field readers every record uses.
 #include "Ilvo7Parser.h"
 
+#include "NoxPageWarmer.h"
+
 #include "Ilvo7Tags.h"
 
 #include <algorithm>
@@ -47,7 +49,7 @@ Ilvo7Parser::Ilvo7Parser(Ilvo7Format& format) : m_format(format), m_target(&form
     setNativeByteOrder(false);
 }
 
-Ilvo7Parser::~Ilvo7Parser() = default;
+Ilvo7Parser::~Ilvo7Parser() = default; // after NoxPageWarmer is complete
 
 void Ilvo7Parser::resetState()
 {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class NoxPageWarmer;
+
 class NOX_EXPORT Ilvo7Parser : public IlvoFile, private Ilvo7ArrayDonor {
 public:
     static constexpr const char* kMsgTooOld = "Too old file, use Ilvo6Parser to read it\n";
@@ -121,8 +123,11 @@ private:
     template <class W, class V>
     W* fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind);
     template <class V>
-    static bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to,
-                         noxgeom::IntSpan* span = nullptr);
+    bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to, noxgeom::IntSpan* span = nullptr);
+    template <class V>
+    void prepareSlot(SlotPool<V>& pool, std::size_t i, std::size_t count);
+    template <class V>
+    void reserveSlot(PyxArray<V>& a, std::size_t count);
     bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) override;
     bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) override;
     bool give(const float* values, int n, PyxArray<float>& to) override;
@@ -366,11 +371,14 @@ private:
     // once the largest arrays have been seen, except for arrays a callee
     // took. Arrays of the types the scene keeps have a pool of that type, so
     // that they can be taken; the others share raw bytes. An int slot keeps
-    // what its values were seen to be as they were read.
+    // what its values were seen to be as they were read. A slot whose array
+    // was taken gets a block for the next one at once (prepared), its pages
+    // mapped in by the warmer while the reading goes on.
     template <class V>
     struct SlotPool {
         std::vector<PyxArray<V>> slots;
         std::vector<noxgeom::IntSpan> spans;
+        std::vector<unsigned char> prepared;
         std::size_t next = 0;
     };
     SlotPool<Vector3f> m_pointSlots;
@@ -382,6 +390,8 @@ private:
     // File bytes on their way into a slot, a block at a time: put in machine
     // order while in cache, then appended.
     std::vector<unsigned char> m_stage;
+    // Last, so that it stops before the slots go.
+    std::unique_ptr<NoxPageWarmer> m_warmer;
 
     static bool m_forceSMLibTesselation;
 };

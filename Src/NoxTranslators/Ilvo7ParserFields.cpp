@@ -4,6 +4,7 @@
 // cannot hold fails the read.
 #include "Ilvo7Parser.h"
 #include "ByteOrder.h"
+#include "NoxPageWarmer.h"
 #include "PyxArray.h"
 
 #include <algorithm>
@@ -197,12 +198,18 @@ W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
     if (pool.next == pool.slots.size()) {
         pool.slots.emplace_back();
         pool.spans.emplace_back();
+        pool.prepared.push_back(0);
     }
     noxgeom::IntSpan& span = pool.spans[pool.next];
-    PyxArray<V>& a = pool.slots[pool.next++];
+    PyxArray<V>& a = pool.slots[pool.next];
+    const std::size_t count = std::size_t(words) / (sizeof(V) / 4);
     a.clear();
     span = {};
-    const std::size_t count = std::size_t(words) / (sizeof(V) / 4);
+    // A block prepared for a larger array is not spent on this one: the
+    // scene would keep the difference.
+    if (pool.prepared[pool.next] && a.capacity() > count + count / 8)
+        PyxArray<V>().swap(a);
+    pool.prepared[pool.next++] = 0;
     if (m_clearText) {
         a.resize(count);
         W* out = words ? reinterpret_cast<W*>(a.data()) : nullptr;
@@ -213,7 +220,7 @@ W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
     }
     if (words == 0)
         return nullptr;
-    a.reserve(count);
+    reserveSlot(a, count);
     if (m_stage.size() < kStageBytes)
         m_stage.resize(kStageBytes);
     const std::size_t bytes = count * sizeof(V);
@@ -282,10 +289,52 @@ bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<
             s.clear();
             if (span)
                 *span = pool.spans[i];
+            prepareSlot(pool, i, std::size_t(n));
             return true;
         }
     }
     return false;
+}
+
+// Room for count values in a slot that is then filled from the start. A
+// large new block has its pages mapped in from the end by the warmer while
+// the reading fills it.
+template <class V>
+void Ilvo7Parser::reserveSlot(PyxArray<V>& a, std::size_t count)
+{
+    constexpr std::size_t kLarge = std::size_t(256) << 10;
+    const std::size_t bytes = count * sizeof(V);
+    if (count <= a.capacity() || bytes < kLarge) {
+        a.reserve(count);
+        return;
+    }
+    if (!m_warmer)
+        m_warmer = std::make_unique<NoxPageWarmer>();
+    static_cast<std::vector<V>&>(a).reserve(count);
+    pyxAdviseHugePages(a.data(), bytes);
+    if (!m_warmer->warmFromTheEnd(a.data(), bytes))
+        pyxAdviseLargeBlock(a.data(), bytes);
+}
+
+// The block for the slot's next array, as large as the one just taken: a
+// file of large shapes mostly holds more of the same. Only while the file
+// has that many bytes left to fill it, so the last record leaves no block
+// behind.
+template <class V>
+void Ilvo7Parser::prepareSlot(SlotPool<V>& pool, std::size_t i, std::size_t count)
+{
+    constexpr std::size_t kLarge = std::size_t(256) << 10;
+    const std::size_t bytes = count * sizeof(V);
+    if (bytes < kLarge || bytesLeft() < std::int64_t(bytes))
+        return;
+    if (!m_warmer)
+        m_warmer = std::make_unique<NoxPageWarmer>();
+    PyxArray<V>& s = pool.slots[i];
+    static_cast<std::vector<V>&>(s).reserve(count);
+    pyxAdviseHugePages(s.data(), bytes);
+    if (!m_warmer->warm(s.data(), bytes))
+        pyxAdviseLargeBlock(s.data(), bytes);
+    pool.prepared[i] = 1;
 }
 
 bool Ilvo7Parser::give(const float* xyz, int numPoints, PyxArray<Vector3f>& to)

@@ -96,6 +96,11 @@ bool NoxWriteAction::doRealShape(const NoxShape* shape, bool& flag)
     if (doPolyLineShape(shape, flag) || doQuadShape(shape, flag) || doQuadWireShape(shape, flag))
         return true;
     if (doFaceSetShape(shape, flag)) {
+        // Domains beyond the default one: none unless the shape has a
+        // manager, which is not made (with its array of a domain a face)
+        // only to find that.
+        if (!s->hasDomainsManager())
+            return true;
         const NoxFaceDomainManager& domains = s->getDomainsManager();
         for (int d = 1; d < domains.getNumFaceDomains(); ++d) {
             const NoxFaceDomain* domain = domains.getFaceDomain(d);

@@ -143,6 +143,9 @@ public:
 
     // Face domains, sized to the current geometry's faces.
     NoxFaceDomainManager& getDomainsManager();
+    // Whether a domains manager was made: without one every face is in the
+    // default domain, and nothing needs making to know it.
+    bool hasDomainsManager() const { return m_domains != nullptr; }
 
     // Adds the NURBS extension when the shape has none; answers it.
     NoxNurbsExt* createNurbsExt();

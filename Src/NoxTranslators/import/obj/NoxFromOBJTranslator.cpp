@@ -154,7 +154,12 @@ bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
     d.getIndices().swap(a.indices);
 
     NoxCoordsUVWData& t = d.getUVWData();
-    m_uvs.compactInPlace(a.uvIndices, a.numUVs, a.uvs, t.getUVs(), t.getW());
+    if (a.uvsCompacted) {
+        t.getUVs().swap(a.uvPairs);
+        t.getW().swap(a.uvThirds);
+    } else {
+        m_uvs.compactInPlace(a.uvIndices, a.numUVs, a.uvs, t.getUVs(), t.getW());
+    }
     if (t.getW().empty())
         a.uvIndices.clear();
     if (!a.uvIndices.empty() && a.uvIndices.size() != d.getIndices().size()) {

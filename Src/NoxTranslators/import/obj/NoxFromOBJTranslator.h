@@ -44,6 +44,7 @@ public:
     // The scene's face set takes the arrays over; what it holds is what
     // faceSetIndexedUVs gives.
     bool takeFaceSet(FaceSetArrays& arrays) override;
+    bool takesCompactedUVs() const override { return true; }
     bool materialDomain(int domainId, int materialId, const char* name) override;
     // The folder of the OBJ file: the builder looks for textures there.
     bool setPath(KString path) override;

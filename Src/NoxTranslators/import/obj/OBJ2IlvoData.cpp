@@ -20,36 +20,6 @@ bool isDefaultName(const char* name)
     return !name || std::strcmp(name, "default") == 0;
 }
 
-// Room for n more in a face set's list, which the scene takes over whole: by
-// doubling into blocks given huge pages, before the old content is copied
-// in; true when the block is new. With a warmer, the old block is freed on
-// its thread.
-template <class T>
-bool reserveMore(std::vector<T>& v, std::size_t n, ObjPageWarmer* warmer)
-{
-    if (v.size() + n <= v.capacity())
-        return false;
-    std::vector<T> bigger;
-    bigger.reserve(std::max(v.size() + n, 2 * v.capacity()));
-    pyxAdviseHugePages(bigger.data(), bigger.capacity() * sizeof(T));
-    bigger.insert(bigger.end(), v.begin(), v.end());
-    v.swap(bigger);
-    // Small blocks are freed here, where the allocator reuses them.
-    if (warmer && bigger.capacity() * sizeof(T) >= ObjPageWarmer::kAhead)
-        warmer->release(std::move(bigger));
-    return true;
-}
-
-template <class T>
-void append(std::vector<T>& v, const T* p, std::size_t n, ObjPageWarmer* warmer)
-{
-    const std::size_t before = v.size();
-    const bool fresh = reserveMore(v, n, warmer);
-    v.insert(v.end(), p, p + n);
-    if (warmer)
-        warmer->warmAhead(v.data(), v.capacity() * sizeof(T), before * sizeof(T), v.size() * sizeof(T), fresh);
-}
-
 } // namespace
 
 OBJ2IlvoData::OBJ2IlvoData(OBJFormat& format) : m_format(format) {}
@@ -289,47 +259,18 @@ void OBJ2IlvoData::addFace(int n, const int* v, const int* vt, const int*)
     needObject(TmpObject::kFaceSet);
     auto* fs = static_cast<TmpFaceSet*>(m_currentObject);
     fs->empty = false;
-    std::size_t start = fs->vertexIndices.size();
-    fs->faceStarts.push_back(int(start));
-    int count = vertexCount();
-    fs->vertexIndices.resize(start + std::size_t(n));
-    int* out = fs->vertexIndices.data() + start;
-    for (int i = 0; i < n; ++i)
-        out[i] = convert(v[i], count);
-    // Texture indices stay parallel to the vertex indices; corners without
-    // one address none and get the default at replay.
-    if (vt || !fs->textureIndices.empty()) {
-        fs->textureIndices.resize(start, -1);
-        fs->textureIndices.resize(start + std::size_t(n), -1);
-        if (vt) {
-            int tcount = textCoordCount();
-            int* tout = fs->textureIndices.data() + start;
-            for (int i = 0; i < n; ++i)
-                tout[i] = convert(vt[i], tcount);
-        }
-    }
+    fs->addFace(n, v, vt, vertexCount(), textCoordCount());
 }
 
-// As addFace does for each, with the texture indices always given.
-void OBJ2IlvoData::addFaces(std::size_t faces, const std::uint32_t* starts, std::uint32_t first, std::size_t corners,
-                            const int* v, const int* vt)
+void OBJ2IlvoData::addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace,
+                            std::size_t endFace)
 {
-    if (faces == 0)
+    if (endFace <= firstFace)
         return;
     needObject(TmpObject::kFaceSet);
     auto* fs = static_cast<TmpFaceSet*>(m_currentObject);
     fs->empty = false;
-    const std::size_t base = fs->vertexIndices.size();
-    const std::size_t done = fs->faceStarts.size();
-    const bool fresh = reserveMore(fs->faceStarts, faces, m_warmer);
-    for (std::size_t k = 0; k < faces; ++k)
-        fs->faceStarts.push_back(int(base + (starts[k] - first)));
-    if (m_warmer)
-        m_warmer->warmAhead(fs->faceStarts.data(), fs->faceStarts.capacity() * sizeof(int), done * sizeof(int),
-                            fs->faceStarts.size() * sizeof(int), fresh);
-    append(fs->vertexIndices, v, corners, m_warmer);
-    fs->textureIndices.resize(base, -1);
-    append(fs->textureIndices, vt, corners, m_warmer);
+    fs->addFaces(arrays, firstFace, endFace);
 }
 
 void OBJ2IlvoData::setObjectName(const char* name)
@@ -528,23 +469,23 @@ void OBJ2IlvoData::prepareFaceSets(bool objectVertices, bool dropUnused, int thr
     if (sets.size() < 2)
         return;
     std::stable_sort(sets.begin(), sets.end(), [](const TmpFaceSet* a, const TmpFaceSet* b) {
-        return a->vertexIndices.size() > b->vertexIndices.size();
+        return a->cornerCount() > b->cornerCount();
     });
     std::atomic<std::size_t> next{0};
-    auto work = [&](FirstUseNumbering& numbering) {
+    auto work = [&](FaceSetScratch& scratch) {
         for (std::size_t i; (i = next.fetch_add(1)) < sets.size();)
-            sets[i]->prepare(*this, objectVertices, dropUnused, numbering);
+            sets[i]->prepare(*this, objectVertices, dropUnused, scratch);
     };
     const std::size_t helpers = std::min(std::size_t(threads), sets.size()) - 1;
-    std::vector<FirstUseNumbering> numberings(helpers);
+    std::vector<FaceSetScratch> scratches(helpers);
     std::vector<std::thread> running;
     // A system that will not start a thread gets the work done by fewer.
     try {
         for (std::size_t k = 0; k < helpers; ++k)
-            running.emplace_back(work, std::ref(numberings[k]));
+            running.emplace_back(work, std::ref(scratches[k]));
     } catch (const std::system_error&) {
     }
-    work(m_numbering);
+    work(m_scratch);
     for (std::thread& t : running)
         t.join();
 }

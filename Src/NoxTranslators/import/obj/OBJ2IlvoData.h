@@ -34,8 +34,8 @@ public:
     void addFace(int n, const int* v, const int* vt, const int* vn) override;
     void addVertices(std::size_t n, const float* xyz, const float* weights) override;
     void addTextCoords(std::size_t n, const float* uvw) override;
-    void addFaces(std::size_t faces, const std::uint32_t* starts, std::uint32_t first, std::size_t corners,
-                  const int* v, const int* vt) override;
+    void addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace,
+                  std::size_t endFace) override;
     void setObjectName(const char* name) override;
     void setObjectMaterial(Material* material, MTLData* library) override;
     bool acceptNurbsType(int keywordId) override;
@@ -57,6 +57,9 @@ public:
     void error() override;
     void setPageWarmer(ObjPageWarmer* warmer) override { m_warmer = warmer; }
 
+    // A file's index as 0-based (-1 for none) against a list of count items.
+    static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }
+
     OBJFormat& format() const { return m_format; }
     const ObjGrowArray<float>& getVertices() const { return m_vertices; }
     const ObjGrowArray<float>& getWs() const { return m_weights; }
@@ -72,9 +75,8 @@ public:
     // file's own, which were textCoordCountBeforeReplay().
     int replayDefaultUV();
     int textCoordCountBeforeReplay() const { return m_textCoordsBeforeReplay; }
-    // The numbering of points of the face sets made ready on the replay's
-    // own thread.
-    FirstUseNumbering& firstUseNumbering() { return m_numbering; }
+    // The scratch of the face sets made ready on the replay's own thread.
+    FaceSetScratch& faceSetScratch() { return m_scratch; }
 
 protected:
     void endObject() {}
@@ -100,7 +102,6 @@ private:
     // untextured one keeps its Kd, Ka and Ks.
     void translateMaterial(const Material& m);
 
-    static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }
 
     OBJFormat& m_format;
     ObjGrowArray<float> m_vertices;
@@ -124,5 +125,5 @@ private:
     ObjPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
     int m_textCoordsBeforeReplay = 0;
-    FirstUseNumbering m_numbering;
+    FaceSetScratch m_scratch;
 };

@@ -4,18 +4,31 @@
 
 namespace objconv {
 
+void FirstUseNumbering::begin(int lo, int hi)
+{
+    m_base = lo;
+    const std::size_t range = hi >= lo ? std::size_t(hi - lo) + 1 : 0;
+    if (m_stamps.size() < range) {
+        m_stamps.resize(range, 0);
+        m_numbers.resize(range, 0);
+    }
+    if (++m_current == 0) { // wrapped: every old mark must go
+        std::fill(m_stamps.begin(), m_stamps.end(), 0u);
+        m_current = 1;
+    }
+}
+
 template <class Keep>
 void UVCompactor::renumber(int* in, std::size_t n, int numUVs, Keep&& keep)
 {
-    if (m_mark.size() < std::size_t(std::max(numUVs, 0))) {
-        m_mark.resize(std::size_t(numUVs), 0);
-        m_number.resize(std::size_t(numUVs), 0);
-    }
-    if (++m_current == 0) {
-        std::fill(m_mark.begin(), m_mark.end(), 0u);
-        m_current = 1;
-    }
     const auto limit = unsigned(std::max(numUVs, 0));
+    int lo = numUVs, hi = -1;
+    for (std::size_t k = 0; k < n; ++k)
+        if (unsigned(in[k]) < limit) {
+            lo = std::min(lo, in[k]);
+            hi = std::max(hi, in[k]);
+        }
+    m_numbering.begin(lo, hi);
     int next = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned s = unsigned(in[k]);
@@ -23,12 +36,11 @@ void UVCompactor::renumber(int* in, std::size_t n, int numUVs, Keep&& keep)
             in[k] = 0;
             continue;
         }
-        if (m_mark[s] != m_current) {
-            m_mark[s] = m_current;
-            m_number[s] = next++;
+        if (m_numbering.take(int(s), next)) {
+            ++next;
             keep(std::size_t(s));
         }
-        in[k] = m_number[s];
+        in[k] = m_numbering.number(int(s));
     }
 }
 
@@ -45,11 +57,17 @@ void UVCompactor::compact(int numIndices, const int* in, int numUVs, const float
 }
 
 void UVCompactor::compactInPlace(PyxArray<int>& in, int numUVs, const float* uvw, PyxArray<Vector2f>& keptPairs,
-                                 PyxArray<float>& keptThirds)
+                                 PyxArray<float>& keptThirds, bool withDefault)
 {
     keptPairs.clear();
     keptThirds.clear();
-    renumber(in.data(), in.size(), numUVs, [&](std::size_t s) {
+    const std::size_t defaultUV = withDefault ? std::size_t(std::max(numUVs, 0)) : std::size_t(-1);
+    renumber(in.data(), in.size(), numUVs + (withDefault ? 1 : 0), [&](std::size_t s) {
+        if (s == defaultUV) {
+            keptPairs.emplace_back(0.0f, 0.0f);
+            keptThirds.push_back(0.0f);
+            return;
+        }
         keptPairs.emplace_back(uvw[s * 3], uvw[s * 3 + 1]);
         keptThirds.push_back(uvw[s * 3 + 2]);
     });

@@ -7,10 +7,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 struct Material;
 class MTLData;
 class ObjPageWarmer;
+
+// Faces as the reader's fast path has them, their indices converted (0-based,
+// -1 for none): face k uses corners[faceStarts[k]] up to the next face's
+// start, the last one up to the end; cornerUVs runs beside corners.
+struct ObjFaceArrays {
+    std::vector<std::uint32_t> faceStarts;
+    std::vector<int> corners, cornerUVs;
+    // The corners of faces [firstFace, endFace).
+    std::size_t cornerAt(std::size_t face) const
+    {
+        return face < faceStarts.size() ? faceStarts[face] : corners.size();
+    }
+};
 
 class OBJData {
 public:
@@ -33,13 +48,12 @@ public:
     virtual void addFace(int n, const int* v, const int* vt, const int* vn) = 0;
     // Runs of the statements above, as the reader's fast path has them: n
     // vertices (x, y, z triples and their weights), n texture coordinates (u,
-    // v, w triples), and faces whose indices are converted already (0-based,
-    // -1 for none): face k uses v[starts[k] - first] up to the next face's
-    // start, the last one up to v[corners - 1]; vt runs beside v.
+    // v, w triples), and faces [firstFace, endFace) of arrays whose indices
+    // are converted already, which the collector may keep instead of copying.
     virtual void addVertices(std::size_t n, const float* xyz, const float* weights) = 0;
     virtual void addTextCoords(std::size_t n, const float* uvw) = 0;
-    virtual void addFaces(std::size_t faces, const std::uint32_t* starts, std::uint32_t first, std::size_t corners,
-                          const int* v, const int* vt) = 0;
+    virtual void addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace,
+                          std::size_t endFace) = 0;
     // The lists so far, which indices counting back from the end refer to.
     virtual int vertexCount() const = 0;
     virtual int textCoordCount() const = 0;

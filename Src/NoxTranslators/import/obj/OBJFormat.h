@@ -8,6 +8,7 @@
 
 #include "GenericFormat.h"
 #include "PyxArray.h"
+#include "Vector2f.h"
 #include "Vector3f.h"
 
 class NOX_EXPORT OBJFormat : public virtual GenericFormat {
@@ -40,9 +41,18 @@ public:
         int numUVs = 0;
         const float* uvs = nullptr;
         bool compactUVs = false;
+        // For a format that takes compacted UVs: set when the reader compacted
+        // them (uvIndices renumbered by first use, the UVs used in that
+        // order), as objconv::UVCompactor::compactInPlace does.
+        bool uvsCompacted = false;
+        PyxArray<Vector2f> uvPairs;
+        PyxArray<float> uvThirds;
     };
     // By default the faceSetIndexedUVs call of these arrays.
     virtual bool takeFaceSet(FaceSetArrays& arrays);
+    // True when takeFaceSet takes UVs the reader compacted where compactUVs
+    // asks for it, so that the reader can compact them on its threads.
+    virtual bool takesCompactedUVs() const { return false; }
     virtual bool materialDomainUnicode(int domainId, int materialId, const char16_t* name);
     virtual bool materialDomain(int domainId, int materialId, const char* name);
     // The listed faces of the current face set belong to the domain.

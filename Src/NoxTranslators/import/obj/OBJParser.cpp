@@ -648,7 +648,8 @@ private:
     bool m_consumed = false;
 };
 
-void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine)
+void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine,
+                           std::size_t readAhead)
 {
     const ObjChunkParser parser(*this, maxLine);
     std::optional<ObjPageWarmer> warmer;
@@ -659,7 +660,7 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
         ~WarmerInUse() { data->setPageWarmer(nullptr); }
     } inUse{m_data};
     m_data->setPageWarmer(warmer ? &*warmer : nullptr);
-    ObjChunkFeed feed(reader, parser, chunkBytes, threads);
+    ObjChunkFeed feed(reader, parser, chunkBytes, threads, readAhead);
     ChunkLines lines(*this, feed, maxLine);
     m_lines = &lines;
     std::size_t j = 0;
@@ -673,19 +674,27 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
         m_readable = m_readable || c->readable;
         m_dropped += c->dropped;
         m_droppedNul = m_droppedNul || c->droppedNul;
+        // The faces go to the collector as they are: the chunk gets new
+        // lists, of the same size, for its next text.
+        std::shared_ptr<ObjFaceArrays> faces;
+        if (!c->faceStarts.empty()) {
+            faces = std::make_shared<ObjFaceArrays>();
+            faces->faceStarts.swap(c->faceStarts);
+            faces->corners.swap(c->corners);
+            faces->cornerUVs.swap(c->cornerUVs);
+            c->faceStarts.reserve(faces->faceStarts.size());
+            c->corners.reserve(faces->corners.size());
+            c->cornerUVs.reserve(faces->cornerUVs.size());
+        }
+        const std::uint32_t faceCount = faces ? std::uint32_t(faces->faceStarts.size()) : 0;
         std::uint32_t doneV = 0, doneT = 0, doneF = 0;
         auto flush = [&](std::uint32_t v, std::uint32_t t, std::uint32_t f) {
             if (v > doneV)
                 m_data->addVertices(v - doneV, c->xyz.data() + 3 * std::size_t(doneV), c->weights.data() + doneV);
             if (t > doneT)
                 m_data->addTextCoords(t - doneT, c->uvw.data() + 3 * std::size_t(doneT));
-            if (f > doneF) {
-                const std::uint32_t first = c->faceStarts[doneF];
-                const std::uint32_t last =
-                    f < c->faceStarts.size() ? c->faceStarts[f] : std::uint32_t(c->corners.size());
-                m_data->addFaces(f - doneF, c->faceStarts.data() + doneF, first, last - first,
-                                 c->corners.data() + first, c->cornerUVs.data() + first);
-            }
+            if (f > doneF)
+                m_data->addFaces(faces, doneF, f);
             doneV = v;
             doneT = t;
             doneF = f;
@@ -709,8 +718,7 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
             }
         }
         if (!serialFrom) {
-            flush(std::uint32_t(c->weights.size()), std::uint32_t(c->uvw.size() / 3),
-                  std::uint32_t(c->faceStarts.size()));
+            flush(std::uint32_t(c->weights.size()), std::uint32_t(c->uvw.size() / 3), faceCount);
             feed.release(++j);
             continue;
         }
@@ -773,7 +781,10 @@ bool OBJParser::parseStream(std::FILE* file, std::size_t size, bool flipTextures
     if (m_tuning.lineByLine)
         readLineByLine(reader);
     else
-        readChunks(reader, chunkBytes, threads, maxLine);
+        readChunks(reader, chunkBytes, threads, maxLine,
+                   // The text held ahead stays an eighth of the file's; more
+                   // than six blocks kept the workers no busier.
+                   std::clamp<std::size_t>(size / (8 * blockBytes), 1, 6));
     const bool binary = m_binary || m_droppedNul || reader.droppedNul();
     const std::size_t dropped = m_readerDropped + m_dropped;
     if (dropped > 0) {

@@ -133,7 +133,8 @@ private:
     // size: the text's size when known, else 0.
     bool parseStream(std::FILE* file, std::size_t size, bool flipTextures, bool firstGroupOnly, bool objectVertices);
     void readLineByLine(LineReader& reader);
-    void readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine);
+    void readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine,
+                    std::size_t readAhead);
     // One line [begin, end) (*end is '\n') as the line handler takes it;
     // false when it holds a NUL byte outside a comment: the read stops.
     bool processLine(const char* begin, const char* end);

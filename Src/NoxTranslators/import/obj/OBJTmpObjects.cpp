@@ -87,39 +87,95 @@ bool addressesVertex(int index, int count)
 
 } // namespace
 
-void FirstUseNumbering::begin(int lo, int hi)
+void TmpFaceSet::addFace(int n, const int* v, const int* vt, int vertexCount, int textCoordCount)
 {
-    m_base = lo;
-    const std::size_t range = hi >= lo ? std::size_t(hi - lo) + 1 : 0;
-    if (m_stamps.size() < range) {
-        m_stamps.resize(range, 0);
-        m_numbers.resize(range, 0);
+    if (m_pieces.empty() || m_pieces.back().arrays)
+        m_pieces.emplace_back();
+    Piece& p = m_pieces.back();
+    const std::size_t start = p.v.size();
+    p.starts.push_back(int(start));
+    p.v.resize(start + std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        p.v[start + std::size_t(i)] = OBJ2IlvoData::convert(v[i], vertexCount);
+    // Texture indices stay parallel to the vertex indices; corners without
+    // one address none and get the default at replay.
+    if (vt || !p.vt.empty()) {
+        p.vt.resize(start, -1);
+        p.vt.resize(start + std::size_t(n), -1);
+        if (vt)
+            for (int i = 0; i < n; ++i)
+                p.vt[start + std::size_t(i)] = OBJ2IlvoData::convert(vt[i], textCoordCount);
+        m_hasUVs = true;
     }
-    if (++m_current == 0) { // wrapped: every old mark must go
-        std::fill(m_stamps.begin(), m_stamps.end(), 0u);
-        m_current = 1;
-    }
+    ++m_faces;
+    m_corners += std::size_t(n);
 }
 
-void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
-                         FirstUseNumbering& numbering)
+void TmpFaceSet::addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace,
+                          std::size_t endFace)
+{
+    Piece p;
+    p.arrays = arrays;
+    p.firstFace = firstFace;
+    p.endFace = endFace;
+    m_pieces.push_back(std::move(p));
+    m_faces += endFace - firstFace;
+    m_corners += arrays->cornerAt(endFace) - arrays->cornerAt(firstFace);
+    // The fast path gives every corner a texture index.
+    m_hasUVs = true;
+}
+
+void TmpFaceSet::gatherFaces()
+{
+    pyxReserve(faceStarts, m_faces + 1);
+    pyxReserve(vertexIndices, m_corners);
+    if (m_hasUVs)
+        pyxReserve(textureIndices, m_corners);
+    for (Piece& p : m_pieces) {
+        const std::size_t base = vertexIndices.size();
+        if (p.arrays) {
+            const ObjFaceArrays& a = *p.arrays;
+            const std::size_t first = a.cornerAt(p.firstFace), last = a.cornerAt(p.endFace);
+            for (std::size_t k = p.firstFace; k < p.endFace; ++k)
+                faceStarts.push_back(int(base + (a.faceStarts[k] - first)));
+            vertexIndices.insert(vertexIndices.end(), a.corners.begin() + std::ptrdiff_t(first),
+                                 a.corners.begin() + std::ptrdiff_t(last));
+            textureIndices.insert(textureIndices.end(), a.cornerUVs.begin() + std::ptrdiff_t(first),
+                                  a.cornerUVs.begin() + std::ptrdiff_t(last));
+        } else {
+            for (int s : p.starts)
+                faceStarts.push_back(int(base) + s);
+            vertexIndices.insert(vertexIndices.end(), p.v.begin(), p.v.end());
+            if (m_hasUVs) {
+                if (p.vt.empty())
+                    textureIndices.resize(textureIndices.size() + p.v.size(), -1);
+                else
+                    textureIndices.insert(textureIndices.end(), p.vt.begin(), p.vt.end());
+            }
+        }
+        p = Piece(); // the arrays go once no other face set needs them
+    }
+    m_pieces.clear();
+}
+
+void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
 {
     try {
-        makeReady(data, objectVertices, dropUnused, numbering);
+        makeReady(data, objectVertices, dropUnused, scratch);
     } catch (...) {
         m_ready.reset();
         m_failure = std::current_exception();
     }
 }
 
-void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused,
-                           FirstUseNumbering& numbering)
+void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
 {
     auto ready = std::make_unique<Ready>();
     const int vertexCount = data.vertexCount();
     // Texture indices that address none take the default coordinate, which
     // the replay appends behind the file's own when a face set needs it.
     const int uvCount = data.textCoordCountBeforeReplay();
+    gatherFaces();
     faceStarts.push_back(int(vertexIndices.size()));
     const bool hasUVs = !textureIndices.empty();
 
@@ -182,6 +238,7 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
             lo = std::min(lo, index);
             hi = std::max(hi, index);
         }
+        objconv::FirstUseNumbering& numbering = scratch.points;
         numbering.begin(lo, hi);
         std::vector<int> used;
         for (int& index : vertexIndices) {
@@ -209,13 +266,19 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     if (hasUVs)
         arrays.uvIndices.swap(textureIndices);
     arrays.compactUVs = objectVertices;
+    // Every index addresses a UV of the file or is the default.
+    if (objectVertices && hasUVs && data.format().takesCompactedUVs()) {
+        scratch.uvs.compactInPlace(arrays.uvIndices, uvCount, data.getTextCoords().data(), arrays.uvPairs,
+                                   arrays.uvThirds, true);
+        arrays.uvsCompacted = true;
+    }
     m_ready = std::move(ready);
 }
 
 void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
 {
     if (!prepared())
-        prepare(*data, objectVertices, dropUnused, data->firstUseNumbering());
+        prepare(*data, objectVertices, dropUnused, data->faceSetScratch());
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
     const std::unique_ptr<Ready> ready = std::move(m_ready);

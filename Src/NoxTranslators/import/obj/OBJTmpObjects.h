@@ -4,6 +4,8 @@
 // resolves its indices against the collector's lists and calls the format.
 #pragma once
 
+#include "OBJBuilderConversions.h"
+#include "OBJData.h"
 #include "OBJFormat.h"
 
 #include <cstdint>
@@ -95,31 +97,11 @@ public:
     std::vector<int> vertexIndices;
 };
 
-// Numbers the indices of one face set at a time by their first use. A slot
-// is new when its stamp is not the current one, so the slots are not cleared
-// from face set to face set; they cover the range of indices the face set
-// uses.
-class FirstUseNumbering {
-public:
-    // Starts a numbering of indices in [lo, hi].
-    void begin(int lo, int hi);
-    // True when index had no number yet: it gets next.
-    bool take(int index, int next)
-    {
-        const std::size_t k = std::size_t(index - m_base);
-        if (m_stamps[k] == m_current)
-            return false;
-        m_stamps[k] = m_current;
-        m_numbers[k] = next;
-        return true;
-    }
-    int& number(int index) { return m_numbers[std::size_t(index - m_base)]; }
-
-private:
-    std::vector<int> m_numbers;
-    std::vector<std::uint32_t> m_stamps;
-    std::uint32_t m_current = 0;
-    int m_base = 0;
+// The scratch of one thread that makes face sets ready: the numbering of
+// points, and the UV compaction when the format takes compacted UVs.
+struct FaceSetScratch {
+    objconv::FirstUseNumbering points;
+    objconv::UVCompactor uvs;
 };
 
 class TmpFaceSet : public TmpObject {
@@ -131,27 +113,52 @@ public:
     // reads: face sets can be made ready on several threads at once while
     // the scene still receives them one by one, in order. A failure is kept
     // for save to raise.
-    void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
     bool prepared() const { return m_ready || m_failure; }
 
-    int faceCount() const { return int(faceStarts.size()); }
+    int faceCount() const { return int(m_faces); }
+    std::size_t cornerCount() const { return m_corners; }
+    // One face of the line handler, its indices as the file gives them,
+    // against lists of these counts; vt may be null.
+    void addFace(int n, const int* v, const int* vt, int vertexCount, int textCoordCount);
+    // Faces of the fast path, kept where they are until the face set is
+    // made ready: the replay, which the whole read waits for, copies none.
+    void addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, std::size_t firstFace, std::size_t endFace);
 
+    std::vector<int> runFirstFaces;
+    std::vector<Material*> runMaterials;
+
+private:
+    // The faces in order: runs of the fast path's arrays, and runs of faces
+    // added one by one, which have lists of their own.
+    struct Piece {
+        std::shared_ptr<const ObjFaceArrays> arrays; // null: the lists below
+        std::size_t firstFace = 0, endFace = 0;
+        std::vector<int> starts, v;
+        // Empty until a face of the run has texture indices; then one per
+        // corner, -1 for corners without.
+        std::vector<int> vt;
+    };
+    // The faces as one list each, in faceStarts, vertexIndices and (when any
+    // face has texture indices) textureIndices.
+    void gatherFaces();
+
+    std::vector<Piece> m_pieces;
+    std::size_t m_faces = 0, m_corners = 0;
+    bool m_hasUVs = false;
     std::vector<int> faceStarts;
     std::vector<int> vertexIndices;
     // Empty, or one entry per vertex index. Normal indices are not kept:
     // nothing of a face set's output uses them.
     std::vector<int> textureIndices;
-    std::vector<int> runFirstFaces;
-    std::vector<Material*> runMaterials;
 
-private:
     struct Ready {
         OBJFormat::FaceSetArrays arrays;
         std::vector<int> runStarts; // the runs' first faces among the faces kept
         int kept = 0;
         bool usesDefaultUV = false;
     };
-    void makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FirstUseNumbering& numbering);
+    void makeReady(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
     std::unique_ptr<Ready> m_ready;
     std::exception_ptr m_failure;
 };

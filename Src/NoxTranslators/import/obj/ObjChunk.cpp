@@ -243,6 +243,20 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
 
 void ObjChunkParser::parse(ObjChunk& c) const
 {
+    parseText(c);
+    // The collector keeps the face lists as they are: without much room to
+    // spare.
+    auto trim = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 4 + 1024)
+            v.shrink_to_fit();
+    };
+    trim(c.faceStarts);
+    trim(c.corners);
+    trim(c.cornerUVs);
+}
+
+void ObjChunkParser::parseText(ObjChunk& c) const
+{
     const char* p = c.begin;
     const char* const stop = c.end;
     // One search for the whole chunk: most hold no NUL, and their lines need

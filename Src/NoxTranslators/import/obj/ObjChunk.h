@@ -63,6 +63,8 @@ public:
     void parse(ObjChunk& chunk) const;
 
 private:
+    void parseText(ObjChunk& chunk) const;
+
     const KeywordParser& m_keywords;
     std::size_t m_maxLine;
 };

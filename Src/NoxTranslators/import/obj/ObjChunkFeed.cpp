@@ -6,11 +6,10 @@
 #include <cstring>
 #include <system_error>
 
-ObjChunkFeed::ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std::size_t chunkBytes, int threads)
+ObjChunkFeed::ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std::size_t chunkBytes, int threads,
+                           std::size_t aheadBlocks)
     : m_reader(reader), m_parser(parser), m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
-      // A block ahead, read on a thread of its own, keeps the workers busy
-      // while the caller replays; more only held more memory.
-      m_readAhead(threads > 1 ? 1 : 0)
+      m_readAhead(threads > 1 ? std::max<std::size_t>(aheadBlocks, 1) : 0)
 {
     // A system that will not start a thread gets the work done by fewer.
     try {

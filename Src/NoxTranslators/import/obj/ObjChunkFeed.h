@@ -22,8 +22,12 @@ class LineReader;
 
 class ObjChunkFeed {
 public:
-    // threads: parsers at work, the caller's thread among them.
-    ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std::size_t chunkBytes, int threads);
+    // threads: parsers at work, the caller's thread among them; with more
+    // than one, aheadBlocks blocks (at least one) are read and parsed beyond
+    // the one the caller is in, so that the workers need not wait for the
+    // replay, which now and then takes longer over a block than they do.
+    ObjChunkFeed(LineReader& reader, const ObjChunkParser& parser, std::size_t chunkBytes, int threads,
+                 std::size_t aheadBlocks);
     ObjChunkFeed(const ObjChunkFeed&) = delete;
     ObjChunkFeed& operator=(const ObjChunkFeed&) = delete;
     ~ObjChunkFeed();

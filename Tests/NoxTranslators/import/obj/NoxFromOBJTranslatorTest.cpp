@@ -265,4 +265,81 @@ TEST(NoxFromOBJTranslator, FaceSetTakenAsItIsCopied)
     NoxSDK::resetGlobals();
 }
 
+// The builder compacting UVs itself, from the whole list the reader gives.
+class SelfCompactingBuilder : public NoxFromOBJTranslator {
+public:
+    using NoxFromOBJTranslator::NoxFromOBJTranslator;
+    bool takesCompactedUVs() const override { return false; }
+};
+
+// The reader compacts the UVs for this builder, on one thread or on the
+// threads that make its face sets ready: every face set's arrays are those
+// of the builder compacting them itself.
+TEST(NoxFromOBJTranslator, UVsCompactedByTheReaderOnAnyThreads)
+{
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0 0.5\nvt 1 1\n";
+    const std::vector<std::string> files = {
+        "mtllib m.mtl\n" + square + "g a\nf 1/1 2/2 3/3\ng b\nusemtl red\nf 1/3 2/9 3/3\nusemtl blue\n"
+        "f 1/4 2/2 3/3\nf 9/1 2/2 3/3\nf 2/2 3/3 4/1\ng c\nf 1/4 2/1 3/2\nf 4/-1 2/-2 3/-3\ng d\nf 1 2 3\n"
+        "f 4/1 3/2 2/3\ng e\nf 2/2 3/3 4/5\ng a\nf 3/3 4/4 1/1\n",
+        square + "g a\nf 4/2 3/3 2/2\ng b\nf 1 2 3\ng c\nf 3/1 2/3 1/2 4/1\nvt 0.25 0.75\nf 1/4 2/4 3/1\n",
+    };
+    auto faceSets = [](const NoxSceneGraph& scene) {
+        std::vector<const NoxFaceSetData*> out;
+        std::vector<const NoxNode*> todo = {scene.getRoot()};
+        while (!todo.empty()) {
+            const NoxNode* n = todo.back();
+            todo.pop_back();
+            if (auto* shape = kCast<NoxShape>(const_cast<NoxNode*>(n)))
+                if (auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry()))
+                    out.push_back(&geom->getData());
+            for (int i = n->getNumChildren() - 1; i >= 0; --i)
+                todo.push_back(n->getChild(i));
+        }
+        return out;
+    };
+    for (const std::string& text : files) {
+        objtest::Files dir;
+        dir.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+        const auto path = dir.write("s.obj", text);
+        OBJParser::Tuning one, several;
+        one.lineByLine = true;
+        several.threads = 3;
+        several.chunkBytes = 5;
+        auto read = [&](NoxFromOBJTranslator& builder, const OBJParser::Tuning& tuning) {
+            OBJParser parser(builder);
+            parser.setTuning(tuning);
+            return parser.parseFile(path.string().c_str(), false, false, true);
+        };
+        NoxSDK::resetGlobals();
+        NoxSceneGraph want;
+        SelfCompactingBuilder reference(want);
+        ASSERT_TRUE(read(reference, one));
+        for (const OBJParser::Tuning& tuning : {one, several}) {
+            NoxSDK::resetGlobals();
+            NoxSceneGraph got;
+            NoxFromOBJTranslator builder(got);
+            ASSERT_TRUE(read(builder, tuning));
+            EXPECT_SCENE_OK(got);
+            EXPECT_EQ(NoxSceneDump::describe(got), NoxSceneDump::describe(want));
+            const auto w = faceSets(want), g = faceSets(got);
+            ASSERT_EQ(g.size(), w.size());
+            ASSERT_GT(w.size(), 2u);
+            for (std::size_t k = 0; k < w.size(); ++k) {
+                SCOPED_TRACE("face set " + std::to_string(k));
+                EXPECT_EQ(g[k]->getPoints(), w[k]->getPoints());
+                EXPECT_EQ(g[k]->getLoopStarts(), w[k]->getLoopStarts());
+                EXPECT_EQ(g[k]->getIndices(), w[k]->getIndices());
+                const NoxCoordsUVWData& gu = g[k]->getUVWData();
+                const NoxCoordsUVWData& wu = w[k]->getUVWData();
+                EXPECT_EQ(gu.getUVs(), wu.getUVs());
+                EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices());
+                EXPECT_EQ(gu.getW(), wu.getW());
+                EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag());
+            }
+        }
+    }
+    NoxSDK::resetGlobals();
+}
+
 } // namespace
