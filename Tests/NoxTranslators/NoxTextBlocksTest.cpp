@@ -176,6 +176,8 @@ TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
         };
     };
     expectSameWithEveryTuning<NoxToSTLTranslator>("ASCII STL", ".stl", true, facets(300, f.data()), 250 * 100);
+    // Binary records too, the triangle count patched in behind them.
+    expectSameWithEveryTuning<NoxToSTLTranslator>("binary STL", ".stl", false, facets(300, f.data()), 84 + 250 * 50);
     // Points that facets share get their text once, unless they are more
     // than the corners: the same facets either way.
     std::vector<float> padded = f;

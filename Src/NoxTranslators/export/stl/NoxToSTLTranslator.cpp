@@ -179,18 +179,25 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
                 return out;
             });
     } else {
-        for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
-            // One record of 50 bytes: normal, three corners, two blanks.
-            Vector3f p[3];
-            const Vector3f n = facet(t, p);
-            unsigned char rec[50];
-            const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
-            for (int i = 0; i < 4; ++i)
-                for (int c = 0; c < 3; ++c)
-                    NoxByteOrder::putLittleEndian32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
-            rec[48] = rec[49] = ' ';
-            writeString(50, reinterpret_cast<const char*>(rec));
-        }
+        // Records of 50 bytes (normal, three corners, two blanks), laid out
+        // in blocks as text runs are, on their threads.
+        constexpr std::size_t kRecord = 50;
+        writeTextRun(
+            std::size_t(numTriangles), [](std::size_t from, std::size_t to) { return (to - from) * kRecord; },
+            [&](std::size_t from, std::size_t to, char* out) {
+                for (std::size_t t = from; t < to; ++t) {
+                    Vector3f p[3];
+                    const Vector3f n = facet(t, p);
+                    unsigned char* const rec = reinterpret_cast<unsigned char*>(out);
+                    const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
+                    for (int i = 0; i < 4; ++i)
+                        for (int c = 0; c < 3; ++c)
+                            NoxByteOrder::putLittleEndian32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
+                    rec[48] = rec[49] = ' ';
+                    out += kRecord;
+                }
+                return out;
+            });
     }
     if (text) {
         writeWholeString("endsolid ");
