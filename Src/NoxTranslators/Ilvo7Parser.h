@@ -126,6 +126,8 @@ private:
     bool giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<V>& to, noxgeom::IntSpan* span = nullptr);
     template <class V>
     void prepareSlot(SlotPool<V>& pool, std::size_t i, std::size_t count);
+    template <class V>
+    void reserveSlot(PyxArray<V>& a, std::size_t count);
     bool give(const float* xyz, int numPoints, PyxArray<Vector3f>& to) override;
     bool give(const float* uvs, int numUVs, PyxArray<Vector2f>& to) override;
     bool give(const float* values, int n, PyxArray<float>& to) override;

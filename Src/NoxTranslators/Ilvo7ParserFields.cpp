@@ -220,7 +220,7 @@ W* Ilvo7Parser::fillSlot(SlotPool<V>& pool, std::int64_t words, Element kind)
     }
     if (words == 0)
         return nullptr;
-    a.reserve(count);
+    reserveSlot(a, count);
     if (m_stage.size() < kStageBytes)
         m_stage.resize(kStageBytes);
     const std::size_t bytes = count * sizeof(V);
@@ -296,6 +296,26 @@ bool Ilvo7Parser::giveSlot(SlotPool<V>& pool, const void* data, int n, PyxArray<
     return false;
 }
 
+// Room for count values in a slot that is then filled from the start. A
+// large new block has its pages mapped in from the end by the warmer while
+// the reading fills it.
+template <class V>
+void Ilvo7Parser::reserveSlot(PyxArray<V>& a, std::size_t count)
+{
+    constexpr std::size_t kLarge = std::size_t(256) << 10;
+    const std::size_t bytes = count * sizeof(V);
+    if (count <= a.capacity() || bytes < kLarge) {
+        a.reserve(count);
+        return;
+    }
+    if (!m_warmer)
+        m_warmer = std::make_unique<NoxPageWarmer>();
+    static_cast<std::vector<V>&>(a).reserve(count);
+    pyxAdviseHugePages(a.data(), bytes);
+    if (!m_warmer->warmFromTheEnd(a.data(), bytes))
+        pyxAdviseLargeBlock(a.data(), bytes);
+}
+
 // The block for the slot's next array, as large as the one just taken: a
 // file of large shapes mostly holds more of the same. Only while the file
 // has that many bytes left to fill it, so the last record leaves no block
@@ -312,7 +332,8 @@ void Ilvo7Parser::prepareSlot(SlotPool<V>& pool, std::size_t i, std::size_t coun
     PyxArray<V>& s = pool.slots[i];
     static_cast<std::vector<V>&>(s).reserve(count);
     pyxAdviseHugePages(s.data(), bytes);
-    m_warmer->warm(s.data(), bytes);
+    if (!m_warmer->warm(s.data(), bytes))
+        pyxAdviseLargeBlock(s.data(), bytes);
     pool.prepared[i] = 1;
 }
 

@@ -25,8 +25,10 @@ constexpr std::size_t kIoBufferSize = 1 << 20;
 // stream reads straight into the reader's block.
 constexpr std::size_t kReadBufferSize = std::size_t(64) << 10;
 constexpr std::size_t kTextStage = std::size_t(64) << 10;
-// Long text runs reach the file in pieces of this size at its multiples.
+// Long text runs reach the file in pieces of this size at its multiples,
+// with this many held at most while a thread writes them.
 constexpr std::size_t kRunPiece = std::size_t(256) << 10;
+constexpr int kRunPieces = 64;
 
 locale_t cLocale()
 {
@@ -135,12 +137,12 @@ void IlvoFile::closeFile()
         stopProgressBar();
         // Buffered bytes reach the disk only here: a full disk shows up now.
         const bool flushed = flushText() && std::fflush(m_file) == 0;
+        m_runWriter.reset();
         if (std::fclose(m_file) != 0 || !flushed)
             m_writeError = true;
     }
     m_file = nullptr;
     m_textPool.reset();
-    m_runStage.reset();
     m_marks.clear();
     m_nBack = 0;
     m_pos = 0;
@@ -160,6 +162,7 @@ bool IlvoFile::onError(const char* message)
     }
     if (m_file) {
         flushText();
+        endRunText();
         std::fclose(m_file);
         m_file = nullptr;
     }
@@ -488,6 +491,9 @@ bool IlvoFile::printText(const char* s, std::size_t n)
 
 bool IlvoFile::flushText()
 {
+    // Text of runs still on its way goes first.
+    if (m_runPiece && !finishRunText())
+        return false;
     if (m_textUsed == 0)
         return true;
     const std::size_t n = m_textUsed;
@@ -797,51 +803,76 @@ bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
         }
         return ok;
     }
-    // The blocks are large: past the stream, which would copy each.
-    if (!flushText() || std::fflush(m_file) != 0)
-        return writeCheck(false);
     if (!m_textPool)
         m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
-    if (!m_runStage)
-        m_runStage = std::make_unique<char[]>(kRunPiece);
-    m_runStaged = 0;
+    if (m_runPiece) {
+        // The tokens since the last run follow its text.
+        const std::size_t n = m_textUsed;
+        m_textUsed = 0;
+        if (!stageRunText(m_text.data(), n))
+            return writeCheck(false);
+    } else {
+        // The blocks are large: past the stream, which would copy each.
+        if (!flushText() || std::fflush(m_file) != 0)
+            return writeCheck(false);
+        const int fd = fileno(m_file);
+        if (!m_runWriter && fd >= 0)
+            m_runWriter = std::make_unique<NoxTextBlocks::OrderedWriter>(fd, kRunPiece, kRunPieces);
+        m_runPiece = m_runWriter ? m_runWriter->piece() : nullptr;
+        m_runAt = m_pos;
+        m_runStaged = 0;
+    }
+    if (!m_runPiece) { // no writer thread: the blocks as they come
+        const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
+                                           return static_cast<IlvoFile*>(self)->writeDirect(text, size);
+                                       }};
+        return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
+    }
     const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
-                                       return static_cast<IlvoFile*>(self)->writeRunText(text, size);
+                                       IlvoFile& f = *static_cast<IlvoFile*>(self);
+                                       f.m_pos += std::int64_t(size);
+                                       return f.stageRunText(text, size);
                                    }};
-    const bool ok = m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
-    const std::size_t rest = m_runStaged;
-    m_runStaged = 0;
-    return ok && (rest == 0 || writeDirect(m_runStage.get(), rest));
+    return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink) || writeCheck(false);
 }
 
-bool IlvoFile::writeRunText(const char* text, std::size_t size)
+bool IlvoFile::stageRunText(const char* text, std::size_t size)
 {
     // The blocks of a run end anywhere; the file gets them in whole aligned
     // pieces, which a file system takes in large pages without first
-    // filling in a part page: several times less of its time. The staged
-    // bytes start at m_pos.
+    // filling in a part page: up to half as much again of its time.
     while (size > 0) {
-        const std::size_t piece = kRunPiece - std::size_t(std::uint64_t(m_pos) % kRunPiece);
-        if (m_runStaged == 0 && piece == kRunPiece && size >= kRunPiece) {
-            const std::size_t whole = size - size % kRunPiece;
-            if (!writeDirect(text, whole))
-                return false;
-            text += whole;
-            size -= whole;
-            continue;
-        }
+        const std::size_t piece = kRunPiece - std::size_t(std::uint64_t(m_runAt) % kRunPiece);
         const std::size_t take = std::min(size, piece - m_runStaged);
-        std::memcpy(m_runStage.get() + m_runStaged, text, take);
+        std::memcpy(m_runPiece + m_runStaged, text, take);
         m_runStaged += take;
         text += take;
         size -= take;
         if (m_runStaged == piece) {
+            m_runWriter->handOn(m_runPiece, piece);
+            m_runAt += std::int64_t(piece);
             m_runStaged = 0;
-            if (!writeDirect(m_runStage.get(), piece))
-                return false;
+            m_runPiece = m_runWriter->piece();
         }
     }
-    return true;
+    return !m_runWriter->failed();
+}
+
+bool IlvoFile::finishRunText()
+{
+    if (!m_runPiece)
+        return true;
+    m_runWriter->handOn(m_runPiece, m_runStaged);
+    m_runPiece = nullptr;
+    m_runStaged = 0;
+    return m_runWriter->finish() || writeCheck(false);
+}
+
+bool IlvoFile::endRunText()
+{
+    const bool ok = finishRunText();
+    m_runWriter.reset();
+    return ok;
 }
 
 // Reads n 4-byte values (binary) or n tokens (clear text) into out, as Kind:

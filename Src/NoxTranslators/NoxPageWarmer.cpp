@@ -25,19 +25,44 @@ NoxPageWarmer::~NoxPageWarmer()
         m_thread.join();
 }
 
-void NoxPageWarmer::warm(void* p, std::size_t bytes)
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kPiece = std::uintptr_t(256) << 10;
+
+} // namespace
+
+bool NoxPageWarmer::warm(void* p, std::size_t bytes)
 {
-    constexpr std::uintptr_t kPage = 4096;
+    return post(p, bytes, false);
+}
+
+bool NoxPageWarmer::warmFromTheEnd(void* p, std::size_t bytes)
+{
+    return post(p, bytes, true);
+}
+
+bool NoxPageWarmer::post(void* p, std::size_t bytes, bool fromTheEnd)
+{
+    if (!m_thread.joinable())
+        return false;
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t b = (start + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t e = (start + bytes) & ~(kPage - 1);
-    if (e <= b || !m_thread.joinable())
-        return;
+    if (e <= b)
+        return true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_ranges.emplace_back(b, e);
+        if (!fromTheEnd)
+            m_ranges.emplace_back(b, e);
+        for (std::uintptr_t at = e; fromTheEnd && at > b;) {
+            const std::uintptr_t from = at - b > kPiece ? at - kPiece : b;
+            m_ranges.emplace_back(from, at);
+            at = from;
+        }
     }
     m_wake.notify_one();
+    return true;
 }
 
 void NoxPageWarmer::run()

@@ -22,12 +22,16 @@ public:
     // Waits for what was asked.
     ~NoxPageWarmer();
 
-    // Maps in the whole pages of [p, p + bytes), later; nothing is done
-    // when the thread could not be started (the pages then fault as
-    // before).
-    void warm(void* p, std::size_t bytes);
+    // Maps in the whole pages of [p, p + bytes), later; false, and nothing
+    // done, when the thread could not be started.
+    bool warm(void* p, std::size_t bytes);
+    // The same, a piece at a time from the end towards the start, for a
+    // block the caller fills from the start at the same time: each maps in
+    // about half, and they meet without both faulting the same pages.
+    bool warmFromTheEnd(void* p, std::size_t bytes);
 
 private:
+    bool post(void* p, std::size_t bytes, bool fromTheEnd);
     void run();
 
     std::mutex m_mutex;

@@ -1,12 +1,17 @@
 #include "NoxTextBlocks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace NoxTextBlocks {
 
@@ -180,6 +185,130 @@ bool Pool::inOrder(const Run& run, std::size_t blockBytes, const Sink* sink)
         slot.ready = false;
     s.run = nullptr;
     return ok;
+}
+
+struct OrderedWriter::State {
+    int fd = -1;
+    std::size_t pieceBytes = 0;
+    std::vector<std::unique_ptr<char[]>> storage;
+    std::vector<char*> free;
+    std::deque<std::pair<char*, std::size_t>> queued;
+    std::size_t writing = 0; // pieces taken by the thread, not yet freed
+    std::mutex mutex;
+    std::condition_variable work, returned;
+    bool quit = false;
+    std::atomic<bool> failed{false};
+    int error = 0;
+    std::thread thread;
+    bool started = false;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return quit || !queued.empty(); });
+            if (queued.empty())
+                return;
+            const auto [text, size] = queued.front();
+            queued.pop_front();
+            ++writing;
+            const bool skip = failed.load(std::memory_order_relaxed);
+            lock.unlock();
+            int err = 0;
+            for (std::size_t done = 0; !skip && done < size;) {
+                const ssize_t w = ::write(fd, text + done, size - done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    err = w < 0 ? errno : EIO;
+                    break;
+                }
+                done += std::size_t(w);
+            }
+            lock.lock();
+            if (err && !failed.load(std::memory_order_relaxed)) {
+                error = err;
+                failed.store(true, std::memory_order_relaxed);
+            }
+            --writing;
+            free.push_back(text);
+            returned.notify_all();
+        }
+    }
+};
+
+OrderedWriter::OrderedWriter(int fd, std::size_t pieceBytes, int pieces) : m_state(new State)
+{
+    State& s = *m_state;
+    s.fd = fd;
+    s.pieceBytes = pieceBytes;
+    for (int i = 0; i < std::max(pieces, 1); ++i) {
+        // Left uninitialised: a piece not needed is never touched.
+        s.storage.push_back(std::unique_ptr<char[]>(new char[pieceBytes]));
+        s.free.push_back(s.storage.back().get());
+    }
+    try {
+        s.thread = std::thread([&s] { s.run(); });
+        s.started = true;
+    } catch (const std::system_error&) {
+    }
+}
+
+OrderedWriter::~OrderedWriter()
+{
+    State& s = *m_state;
+    if (s.started) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.quit = true;
+        }
+        s.work.notify_one();
+        s.thread.join();
+    }
+    delete m_state;
+}
+
+std::size_t OrderedWriter::pieceBytes() const
+{
+    return m_state->pieceBytes;
+}
+
+char* OrderedWriter::piece()
+{
+    State& s = *m_state;
+    if (!s.started)
+        return nullptr;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.returned.wait(lock, [&s] { return !s.free.empty(); });
+    char* p = s.free.back();
+    s.free.pop_back();
+    return p;
+}
+
+void OrderedWriter::handOn(char* piece, std::size_t size)
+{
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queued.emplace_back(piece, size);
+    }
+    s.work.notify_one();
+}
+
+bool OrderedWriter::failed() const
+{
+    return m_state->failed.load(std::memory_order_relaxed);
+}
+
+bool OrderedWriter::finish()
+{
+    State& s = *m_state;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.returned.wait(lock, [&s] { return s.queued.empty() && s.writing == 0; });
+    if (!s.failed.load(std::memory_order_relaxed))
+        return true;
+    errno = s.error;
+    return false;
 }
 
 } // namespace NoxTextBlocks

@@ -79,6 +79,36 @@ private:
     State* m_state;
 };
 
+// Pieces of text written to a file descriptor in the order they are handed
+// on, by a thread of its own: the caller goes on with the next text (the
+// next face set's triangles, the next run) meanwhile. At most `pieces` of
+// pieceBytes each are held; the caller waits for a free one. A failed write
+// latches, with its errno, and what follows is dropped.
+class OrderedWriter {
+public:
+    OrderedWriter(int fd, std::size_t pieceBytes, int pieces);
+    OrderedWriter(const OrderedWriter&) = delete;
+    OrderedWriter& operator=(const OrderedWriter&) = delete;
+    // Waits for the pieces handed on.
+    ~OrderedWriter();
+
+    std::size_t pieceBytes() const;
+    // A free piece of pieceBytes to fill, null when the thread could not be
+    // started (the caller writes itself).
+    char* piece();
+    // The piece from piece(), its first `size` bytes to be written.
+    void handOn(char* piece, std::size_t size);
+    // Whether a write has failed so far (without waiting).
+    bool failed() const;
+    // Waits until every piece handed on is written; false, with errno set
+    // to the failed write's, when one failed.
+    bool finish();
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // A Run over two callables, which must outlive it: bound(from, to) and
 // format(from, to, out) as above.
 template <class Bound, class Format>

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -460,6 +461,65 @@ TEST(NoxFromNoxEndToEnd, TakenArraysAreCheckedAsTheyWereRead)
                                 : std::vector<std::string>{});
             EXPECT_SCENE_OK(scene);
         }
+    }
+    NoxSDK::resetGlobals();
+}
+
+// Large face sets of changing sizes: a slot whose array the builder took
+// gets a block for the next one at once, so each array must hold its own
+// values whatever the block held or was made for, and the scene keeps no
+// block much larger than its array.
+TEST(NoxFromNoxEndToEnd, LargeArraysOfChangingSizesHoldTheirOwn)
+{
+    struct Grid {
+        std::vector<float> xyz;
+        std::vector<int> loops, corners;
+    };
+    auto grid = [](int n, float z) {
+        Grid g;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                g.xyz.insert(g.xyz.end(), {float(i), float(j), z});
+        g.loops.push_back(0);
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                g.corners.insert(g.corners.end(), {j * n + i, j * n + i + 1, (j + 1) * n + i + 1, (j + 1) * n + i});
+                g.loops.push_back(int(g.corners.size()));
+            }
+        return g;
+    };
+    // Above a quarter of a megabyte of points and corners each, but the
+    // third, whose slots were made ready for larger arrays.
+    const std::vector<Grid> grids = {grid(150, 0), grid(190, 1), grid(100, 2), grid(150, 3), grid(148, 4)};
+    const auto body = [&](W& w) {
+        int index = 0;
+        for (const Grid& g : grids)
+            shape(w, u"G", ++index, [&](W& r) {
+                r.rec("FACESET ").points(g.xyz).intArray({}).intArray(g.loops).intArray(g.corners).end();
+            });
+    };
+    auto fits = [](const auto& a) { return a.capacity() <= a.size() + a.size() / 8; };
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clear text" : "binary");
+        NoxSDK::resetGlobals();
+        NoxSceneGraph scene;
+        {
+            NoxFromNoxTranslator builder(scene);
+            ASSERT_TRUE(noxtest::parseNative(build(body, clear), builder).ok);
+        }
+        ASSERT_EQ(scene.getRoot()->getNumChildren(), int(grids.size()));
+        for (int i = 0; i < int(grids.size()); ++i) {
+            SCOPED_TRACE("face set " + std::to_string(i));
+            const NoxFaceSetData& d =
+                kCast<NoxFaceSetGeom>(kCast<NoxShape>(scene.getRoot()->getChild(i))->getGeometry())->getData();
+            const Grid& g = grids[std::size_t(i)];
+            ASSERT_EQ(d.getPoints().size() * 3, g.xyz.size());
+            EXPECT_TRUE(std::equal(g.xyz.begin(), g.xyz.end(), &d.getPoints()[0].x));
+            EXPECT_EQ(d.getLoopStarts(), PyxArray<int>(g.loops.begin(), g.loops.end()));
+            EXPECT_EQ(d.getIndices(), PyxArray<int>(g.corners.begin(), g.corners.end()));
+            EXPECT_TRUE(fits(d.getPoints()) && fits(d.getLoopStarts()) && fits(d.getIndices()));
+        }
+        EXPECT_SCENE_OK(scene);
     }
     NoxSDK::resetGlobals();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -175,6 +176,8 @@ TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
         };
     };
     expectSameWithEveryTuning<NoxToSTLTranslator>("ASCII STL", ".stl", true, facets(300, f.data()), 250 * 100);
+    // Binary records too, the triangle count patched in behind them.
+    expectSameWithEveryTuning<NoxToSTLTranslator>("binary STL", ".stl", false, facets(300, f.data()), 84 + 250 * 50);
     // Points that facets share get their text once, unless they are more
     // than the corners: the same facets either way.
     std::vector<float> padded = f;
@@ -184,8 +187,9 @@ TEST(TextRuns, StlFacetsAreTheSameOnAnyThreads)
 }
 
 // Long runs reach the file in whole aligned pieces, gathered from blocks of
-// any length: from any offset, for blocks shorter and longer than a piece,
-// and text between runs, the bytes are those of one thread.
+// any length and written behind the caller: from any offset, for blocks
+// shorter and longer than a piece, with text between runs and a record size
+// patched behind them, the bytes are those of one thread.
 TEST(TextRuns, LongRunsAreTheSameFromAnyOffset)
 {
     const std::vector<float> f = someFloats(120000);
@@ -201,7 +205,13 @@ TEST(TextRuns, LongRunsAreTheSameFromAnyOffset)
             w.writeFloats(int(f.size()), f.data());
             w.writeString(3, "a\nb");
             w.writeIndices(int(ints.size()), ints.data());
-            w.writeFloats(int(f.size() / 2), f.data());
+            {
+                // A record's size is patched behind its runs, then the
+                // file goes on at its end.
+                IlvoRecordScope record(w, "FLOATREC");
+                w.writeFloats(int(f.size() / 2), f.data());
+            }
+            w.writeFloats(int(f.size() / 3), f.data());
         };
         const std::string reference = writtenWith<IlvoFile>(longBlocks[0], ".nox", true, calls);
         EXPECT_GE(reference.size(), std::size_t(2) << 20);
@@ -211,16 +221,35 @@ TEST(TextRuns, LongRunsAreTheSameFromAnyOffset)
     }
 }
 
+// Long runs are written behind the caller: a failing disk may show only
+// when the file is finished, but then surely, with the system's reason in
+// errno (the host tool's message), and without a hang.
 TEST(TextRuns, AFullDiskStopsARunOnSeveralThreads)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const std::vector<float> f = someFloats(200000);
-    IlvoFile w;
-    w.setTextTuning({4, 64});
+    for (const Tuned& t : {Tuned{4, 64}, Tuned{4, 0}, Tuned{2, std::size_t(1) << 20}}) {
+        IlvoFile w;
+        w.setTextTuning({t.threads, t.blockBytes});
+        ASSERT_NE(w.openFile("/dev/full", nullptr, nullptr, "wb", true), nullptr);
+        w.writeFloats(int(f.size()), f.data());
+        w.writeFloats(int(f.size()), f.data());
+        w.closeFile();
+        EXPECT_TRUE(w.hasWriteError());
+    }
+    std::vector<int> vertexToPoint(3000), triangleVertices(3 * 3000);
+    for (int i = 0; i < 3000; ++i)
+        vertexToPoint[std::size_t(i)] = i;
+    for (std::size_t i = 0; i < triangleVertices.size(); ++i)
+        triangleVertices[i] = int(i * 7 % 3000);
+    NoxToSTLTranslator w;
+    w.setTextTuning({4, 0});
     ASSERT_NE(w.openFile("/dev/full", nullptr, nullptr, "wb", true), nullptr);
-    EXPECT_FALSE(w.writeFloats(int(f.size()), f.data()));
-    EXPECT_TRUE(w.hasWriteError());
-    w.closeFile();
-    EXPECT_TRUE(w.hasWriteError());
+    w.beginShape(true, "part");
+    w.triangles(3000, f.data(), 3000, vertexToPoint.data(), 3000, triangleVertices.data());
+    w.endShape();
+    errno = 0;
+    EXPECT_FALSE(w.finishFile());
+    EXPECT_EQ(errno, ENOSPC);
 }

@@ -4,7 +4,6 @@
 #include "NoxTextBlocks.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -107,13 +106,13 @@ bool inside(const P2& p, const P2& a, const P2& b, const P2& c)
 }
 
 // Counter-clockwise polygon (bridge corners may repeat) into its n - 2
-// triangles at out; the end of them.
-int* clipEars(std::vector<int>& poly, const P2* at, int* out)
+// triangles at out, its corners numbered from base; the end of them.
+int* clipEars(std::vector<int>& poly, const P2* at, int base, int* out)
 {
-    auto emit = [&out](int a, int b, int c) {
-        out[0] = a;
-        out[1] = b;
-        out[2] = c;
+    auto emit = [&out, base](int a, int b, int c) {
+        out[0] = base + a;
+        out[1] = base + b;
+        out[2] = base + c;
         out += 3;
     };
     std::size_t start = 0;
@@ -198,29 +197,34 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data, NoxTextBlocks::Pool*
         return true;
 
     const PyxArray<Vector3f>& pts = data.getPoints();
-    // Every corner's place in its face's plane; a face writes only its own.
-    const std::unique_ptr<P2[]> at(new P2[std::size_t(corners)]);
     auto cutFaces = [&](std::size_t from, std::size_t to) {
+        // A face's corners are numbered from its first here, each with its
+        // place in the face's plane.
+        std::vector<P2> at;
         std::vector<int> outer;
         std::vector<std::vector<int>> holes;
-        auto loopCorners = [&loopStarts](int l, std::vector<int>& c) {
+        int base = 0;
+        auto loopCorners = [&loopStarts, &base](int l, std::vector<int>& c) {
             c.clear();
             for (int k = loopStarts[std::size_t(l)]; k < loopStarts[std::size_t(l) + 1]; ++k)
-                c.push_back(k);
+                c.push_back(k - base);
         };
         for (std::size_t f = from; f < to; ++f) {
             const int first = faceLoops[f], last = faceLoops[f + 1];
             if (first >= last)
                 continue;
+            base = loopStarts[std::size_t(first)];
             loopCorners(first, outer);
             if (outer.size() < 3)
                 continue;
+            at.resize(std::size_t(loopStarts[std::size_t(last)] - base));
             int* out = triangles.data() + 3 * firstTriangle[f];
             // Newell normal of the outer loop: the plane the face is cut in.
             Vector3f normal;
             for (std::size_t i = 0; i < outer.size(); ++i) {
-                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(outer[i])])];
-                const Vector3f& q = pts[std::size_t(vertexToPoint[std::size_t(outer[(i + 1) % outer.size()])])];
+                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(base + outer[i])])];
+                const Vector3f& q =
+                    pts[std::size_t(vertexToPoint[std::size_t(base + outer[(i + 1) % outer.size()])])];
                 normal +=
                     Vector3f((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
             }
@@ -229,7 +233,7 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data, NoxTextBlocks::Pool*
             const int iu = (k + 1) % 3, iv = (k + 2) % 3;
             const bool flip = normal[k] < 0;
             auto project = [&](int corner) {
-                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(corner)])];
+                const Vector3f& p = pts[std::size_t(vertexToPoint[std::size_t(base + corner)])];
                 at[std::size_t(corner)] = flip ? P2{p[iv], p[iu]} : P2{p[iu], p[iv]};
             };
             for (int corner : outer)
@@ -241,7 +245,7 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data, NoxTextBlocks::Pool*
                 for (int corner : c)
                     project(corner);
                 if (c.size() >= 3) {
-                    if (signedArea(c, at.get()) > 0)
+                    if (signedArea(c, at.data()) > 0)
                         std::reverse(c.begin(), c.end());
                     holes.push_back(std::move(c));
                 }
@@ -252,15 +256,15 @@ bool NoxFaceSetTriangles::build(const NoxFaceSetData& data, NoxTextBlocks::Pool*
                                at[std::size_t(outer[(i + 2) % outer.size()])]) >= 0;
             if (convex) {
                 for (std::size_t i = 1; i + 1 < outer.size(); ++i) {
-                    out[0] = outer[0];
-                    out[1] = outer[i];
-                    out[2] = outer[i + 1];
+                    out[0] = base + outer[0];
+                    out[1] = base + outer[i];
+                    out[2] = base + outer[i + 1];
                     out += 3;
                 }
                 continue;
             }
-            bridgeHoles(outer, holes, at.get());
-            clipEars(outer, at.get(), out);
+            bridgeHoles(outer, holes, at.data());
+            clipEars(outer, at.data(), base, out);
         }
     };
     // Blocks of faces by their corners, which is what cutting them costs.

@@ -135,8 +135,13 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
         constexpr std::size_t kMaxSlots = std::size_t(1) << 21;
         const std::size_t points = std::size_t(numPoints);
         const bool shared = 3 * std::size_t(numTriangles) >= 2 * points && points <= kMaxSlots;
-        std::unique_ptr<char[]> slots(shared ? new char[points * kSlot] : nullptr);
-        std::unique_ptr<unsigned char[]> lengths(shared ? new unsigned char[points] : nullptr);
+        if (shared && points > m_pointTextRoom) {
+            m_pointText.reset(new char[points * kSlot]);
+            m_pointTextLengths.reset(new unsigned char[points]);
+            m_pointTextRoom = points;
+        }
+        char* const slots = m_pointText.get();
+        unsigned char* const lengths = m_pointTextLengths.get();
         if (shared)
             forEachTextBlock(
                 points, [](std::size_t from, std::size_t to) { return (to - from) * kPointText; },
@@ -144,14 +149,14 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
                     for (std::size_t i = from; i < to; ++i) {
                         char text[kSlot + kMaxFloat];
                         lengths[i] = static_cast<unsigned char>(putPoint(text, xyz + 3 * i) - text);
-                        std::memcpy(slots.get() + i * kSlot, text, kSlot);
+                        std::memcpy(slots + i * kSlot, text, kSlot);
                     }
                 });
         auto putCorner = [&](char* out, std::size_t t, int k) {
             const std::size_t point = std::size_t(vertexToPoint[triangleVertices[3 * t + std::size_t(k)]]);
             if (!shared)
                 return putPoint(out, xyz + 3 * point);
-            std::memcpy(out, slots.get() + point * kSlot, kSlot);
+            std::memcpy(out, slots + point * kSlot, kSlot);
             return out + lengths[point];
         };
         writeTextRun(
@@ -174,18 +179,25 @@ bool NoxToSTLTranslator::triangles(int numPoints, const float* xyz, int numVerti
                 return out;
             });
     } else {
-        for (std::size_t t = 0; t < std::size_t(numTriangles); ++t) {
-            // One record of 50 bytes: normal, three corners, two blanks.
-            Vector3f p[3];
-            const Vector3f n = facet(t, p);
-            unsigned char rec[50];
-            const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
-            for (int i = 0; i < 4; ++i)
-                for (int c = 0; c < 3; ++c)
-                    NoxByteOrder::putLittleEndian32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
-            rec[48] = rec[49] = ' ';
-            writeString(50, reinterpret_cast<const char*>(rec));
-        }
+        // Records of 50 bytes (normal, three corners, two blanks), laid out
+        // in blocks as text runs are, on their threads.
+        constexpr std::size_t kRecord = 50;
+        writeTextRun(
+            std::size_t(numTriangles), [](std::size_t from, std::size_t to) { return (to - from) * kRecord; },
+            [&](std::size_t from, std::size_t to, char* out) {
+                for (std::size_t t = from; t < to; ++t) {
+                    Vector3f p[3];
+                    const Vector3f n = facet(t, p);
+                    unsigned char* const rec = reinterpret_cast<unsigned char*>(out);
+                    const Vector3f* v[4] = {&n, &p[0], &p[1], &p[2]};
+                    for (int i = 0; i < 4; ++i)
+                        for (int c = 0; c < 3; ++c)
+                            NoxByteOrder::putLittleEndian32(rec + (i * 3 + c) * 4, floatBits((*v[i])[c]));
+                    rec[48] = rec[49] = ' ';
+                    out += kRecord;
+                }
+                return out;
+            });
     }
     if (text) {
         writeWholeString("endsolid ");

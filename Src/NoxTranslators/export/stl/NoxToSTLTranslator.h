@@ -8,7 +8,9 @@
 
 #include "native_export/NoxToGenericTranslator.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class NOX_EXPORT NoxToSTLTranslator : public virtual NoxToGenericTranslator {
@@ -40,4 +42,9 @@ private:
     std::string m_shapeName;
     bool m_visible = true;
     std::uint32_t m_triangleCount = 0;
+    // Text of the points facets share, kept for the next face set: new
+    // memory for each would be found page by page again.
+    std::unique_ptr<char[]> m_pointText;
+    std::unique_ptr<unsigned char[]> m_pointTextLengths;
+    std::size_t m_pointTextRoom = 0;
 };
