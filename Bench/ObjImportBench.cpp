@@ -7,7 +7,8 @@
 //
 // Ours runs on one thread and on the threads the reader chooses for the file.
 //
-//   ObjImportBench [megabytes=200] [file] [--fast: without tinyobjloader and assimp]
+//   ObjImportBench [megabytes=200] [file] [--fast: without tinyobjloader and assimp] [--only=K: loader K
+//   alone, its five runs, for a profiler]
 #include "ChildRun.h"
 #include "import/obj/OBJFormat.h"
 #include "import/obj/OBJParser.h"
@@ -169,7 +170,14 @@ void generate(const std::string& path, double megabytes)
 int main(int argc, char** argv)
 {
     double megabytes = argc > 1 ? std::atof(argv[1]) : 200.0;
-    const bool fast = argc > 3 && std::strcmp(argv[3], "--fast") == 0;
+    bool fast = false;
+    int only = -1;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fast") == 0)
+            fast = true;
+        else if (std::strncmp(argv[i], "--only=", 7) == 0)
+            only = std::atoi(argv[i] + 7);
+    }
     std::string path = argc > 2 && std::strcmp(argv[2], "-") != 0 ? argv[2]
                                 : (std::filesystem::temp_directory_path() /
                                    ("nox-objbench-" + std::to_string(int(megabytes)) + ".obj"))
@@ -251,6 +259,13 @@ int main(int argc, char** argv)
         entries.push_back({"assimp", [&] { return noxbench::assimpFaces(path); }});
     }
 #endif
+    if (only >= 0) {
+        if (std::size_t(only) >= entries.size())
+            return 1;
+        const std::vector<noxbench::Entry> one{entries[std::size_t(only)]};
+        noxbench::printRuns(one, noxbench::bestRuns(one), size);
+        return 0;
+    }
     const std::vector<noxbench::Run> runs = noxbench::bestRuns(entries);
     noxbench::printRuns(entries, runs, size);
     // Each of our imports into the scene against each peer.

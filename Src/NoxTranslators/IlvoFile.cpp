@@ -28,7 +28,7 @@ constexpr std::size_t kTextStage = std::size_t(64) << 10;
 // Long text runs reach the file in pieces of this size at its multiples,
 // with this many held at most while a thread writes them.
 constexpr std::size_t kRunPiece = std::size_t(256) << 10;
-constexpr int kRunPieces = 64;
+constexpr std::size_t kRunHeld = std::size_t(32) << 20;
 
 locale_t cLocale()
 {
@@ -492,7 +492,7 @@ bool IlvoFile::printText(const char* s, std::size_t n)
 bool IlvoFile::flushText()
 {
     // Text of runs still on its way goes first.
-    if (m_runPiece && !finishRunText())
+    if (m_runOpen && !finishRunText())
         return false;
     if (m_textUsed == 0)
         return true;
@@ -805,66 +805,44 @@ bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
     }
     if (!m_textPool)
         m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
-    if (m_runPiece) {
+    if (m_runOpen) {
         // The tokens since the last run follow its text.
         const std::size_t n = m_textUsed;
         m_textUsed = 0;
-        if (!stageRunText(m_text.data(), n))
-            return writeCheck(false);
+        m_runWriter->copy(m_text.data(), n);
     } else {
         // The blocks are large: past the stream, which would copy each.
         if (!flushText() || std::fflush(m_file) != 0)
             return writeCheck(false);
         const int fd = fileno(m_file);
         if (!m_runWriter && fd >= 0)
-            m_runWriter = std::make_unique<NoxTextBlocks::OrderedWriter>(fd, kRunPiece, kRunPieces);
-        m_runPiece = m_runWriter ? m_runWriter->piece() : nullptr;
-        m_runAt = m_pos;
-        m_runStaged = 0;
+            m_runWriter = std::make_unique<NoxTextBlocks::OrderedWriter>(fd, kRunPiece, kRunHeld);
+        m_runOpen = m_runWriter && m_runWriter->started();
+        if (m_runOpen)
+            m_runWriter->startAt(m_pos);
     }
-    if (!m_runPiece) { // no writer thread: the blocks as they come
-        const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
+    if (!m_runOpen) { // no writer thread: the blocks as they come
+        const NoxTextBlocks::Sink sink{this,
+                                       [](void* self, const char* text, std::size_t size) {
                                            return static_cast<IlvoFile*>(self)->writeDirect(text, size);
-                                       }};
+                                       },
+                                       nullptr};
         return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink);
     }
-    const NoxTextBlocks::Sink sink{this, [](void* self, const char* text, std::size_t size) {
+    const NoxTextBlocks::Sink sink{this, nullptr, [](void* self, NoxTextBlocks::Block& block, std::size_t size) {
                                        IlvoFile& f = *static_cast<IlvoFile*>(self);
                                        f.m_pos += std::int64_t(size);
-                                       return f.stageRunText(text, size);
+                                       f.m_runWriter->take(block, size);
+                                       return !f.m_runWriter->failed();
                                    }};
     return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink) || writeCheck(false);
 }
 
-bool IlvoFile::stageRunText(const char* text, std::size_t size)
-{
-    // The blocks of a run end anywhere; the file gets them in whole aligned
-    // pieces, which a file system takes in large pages without first
-    // filling in a part page: up to half as much again of its time.
-    while (size > 0) {
-        const std::size_t piece = kRunPiece - std::size_t(std::uint64_t(m_runAt) % kRunPiece);
-        const std::size_t take = std::min(size, piece - m_runStaged);
-        std::memcpy(m_runPiece + m_runStaged, text, take);
-        m_runStaged += take;
-        text += take;
-        size -= take;
-        if (m_runStaged == piece) {
-            m_runWriter->handOn(m_runPiece, piece);
-            m_runAt += std::int64_t(piece);
-            m_runStaged = 0;
-            m_runPiece = m_runWriter->piece();
-        }
-    }
-    return !m_runWriter->failed();
-}
-
 bool IlvoFile::finishRunText()
 {
-    if (!m_runPiece)
+    if (!m_runOpen)
         return true;
-    m_runWriter->handOn(m_runPiece, m_runStaged);
-    m_runPiece = nullptr;
-    m_runStaged = 0;
+    m_runOpen = false;
     return m_runWriter->finish() || writeCheck(false);
 }
 

@@ -249,9 +249,6 @@ protected:
     // n bytes straight to the file descriptor, after the stream's buffer and
     // the text stage are emptied.
     bool writeDirect(const void* p, std::size_t n);
-    // Text of long runs on its way to the file through m_runWriter's
-    // pieces; false once a write of them failed.
-    bool stageRunText(const char* text, std::size_t size);
     // Waits until that text is in the file; false when a write of it failed.
     bool finishRunText();
     // The same, and the writer's thread stopped.
@@ -306,13 +303,10 @@ private:
     NoxTextBlocks::Tuning m_textTuning;
     // Helpers of long text runs, kept while the file is open.
     std::unique_ptr<NoxTextBlocks::Pool> m_textPool;
-    // Text of long runs, written behind the caller; while m_runPiece is
-    // held, nothing else reaches the file before it. The piece being filled
-    // starts at m_runAt in the file.
+    // Text of long runs, written behind the caller; while m_runOpen,
+    // nothing else reaches the file before it.
     std::unique_ptr<NoxTextBlocks::OrderedWriter> m_runWriter;
-    char* m_runPiece = nullptr;
-    std::size_t m_runStaged = 0;
-    std::int64_t m_runAt = 0;
+    bool m_runOpen = false;
 };
 
 // Keeps a record open for its scope and patches its size on every exit path.

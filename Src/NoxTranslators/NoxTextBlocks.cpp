@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace NoxTextBlocks {
@@ -19,7 +24,9 @@ int poolThreads(const Tuning& tuning)
 {
     if (tuning.threads > 0)
         return tuning.threads;
-    return int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), unsigned(kMaxThreads)));
+    // The system reads its count of cores from a file each time: once here.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::min<unsigned>(cores, unsigned(kMaxThreads)));
 }
 
 int threadsFor(std::size_t bytes, const Tuning& tuning)
@@ -35,8 +42,7 @@ int threadsFor(std::size_t bytes, const Tuning& tuning)
 // length.
 struct Pool::State {
     struct Slot {
-        std::unique_ptr<char[]> text;
-        std::size_t capacity = 0;
+        Block block;
         std::size_t size = 0;
         bool ready = false;
     };
@@ -70,11 +76,12 @@ struct Pool::State {
         const std::size_t from = b * perBlock, to = std::min(r.count, from + perBlock);
         if (withText) {
             const std::size_t need = r.bound(r.context, from, to);
-            if (need > slot.capacity) {
-                slot.text.reset(new char[need]);
-                slot.capacity = need;
+            if (need > slot.block.capacity) {
+                slot.block.text.reset(new char[need]);
+                slot.block.capacity = need;
             }
-            slot.size = std::size_t(r.format(r.context, from, to, slot.text.get()) - slot.text.get());
+            char* const text = slot.block.text.get();
+            slot.size = std::size_t(r.format(r.context, from, to, text) - text);
         } else {
             r.format(r.context, from, to, nullptr);
             slot.size = 0;
@@ -167,7 +174,9 @@ bool Pool::inOrder(const Run& run, std::size_t blockBytes, const Sink* sink)
             s.done.wait(lock);
         }
         lock.unlock();
-        ok = !sink || sink->write(sink->context, slot.text.get(), slot.size);
+        if (sink)
+            ok = sink->take ? sink->take(sink->context, slot.block, slot.size)
+                            : sink->write(sink->context, slot.block.text.get(), slot.size);
         lock.lock();
         slot.ready = false;
         ++s.handedOn;
@@ -188,19 +197,136 @@ bool Pool::inOrder(const Run& run, std::size_t blockBytes, const Sink* sink)
 }
 
 struct OrderedWriter::State {
+    // Parts of blocks that make one aligned stretch of the file, and the
+    // blocks that end in it, given back once it is written.
+    struct Piece {
+        std::vector<iovec> parts;
+        std::vector<Block> blocks;
+        std::size_t size = 0;
+        std::int64_t at = 0;
+    };
+
     int fd = -1;
-    std::size_t pieceBytes = 0;
-    std::vector<std::unique_ptr<char[]>> storage;
-    std::vector<char*> free;
-    std::deque<std::pair<char*, std::size_t>> queued;
-    std::size_t writing = 0; // pieces taken by the thread, not yet freed
+    std::size_t pieceBytes = 0, heldBytes = 0;
+    // The caller's: the piece being gathered and the offset its next byte
+    // goes to.
+    Piece gathering;
+    std::int64_t next = 0;
+
     std::mutex mutex;
     std::condition_variable work, returned;
+    std::deque<Piece> queued;
+    bool writing = false;
+    std::size_t held = 0; // memory of the blocks taken, not yet given back
+    std::vector<Block> spare;
     bool quit = false;
     std::atomic<bool> failed{false};
     int error = 0;
     std::thread thread;
     bool started = false;
+
+    // The writer thread's: room reserved in the file up to `reserved`.
+    std::int64_t reserved = 0;
+    std::int64_t reserveStep = kFirstReserve;
+    bool reserving = true;
+    bool reservedAny = false;
+
+    static constexpr std::int64_t kFirstReserve = std::int64_t(8) << 20;
+    static constexpr std::int64_t kLargestReserve = std::int64_t(64) << 20;
+    static constexpr std::size_t kMostSpare = 64;
+
+    // Counts memory of `capacity` as held, once what is held is below
+    // heldBytes (only while something is on its way can waiting free
+    // memory); with exchange, memory given back for the caller's next block.
+    Block admit(std::size_t capacity, bool exchange)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        returned.wait(lock, [this] { return held < heldBytes || (queued.empty() && !writing); });
+        held += capacity;
+        Block b;
+        if (exchange && !spare.empty()) {
+            b = std::move(spare.back());
+            spare.pop_back();
+        }
+        return b;
+    }
+
+    void queueGathering()
+    {
+        if (gathering.size == 0 && gathering.blocks.empty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queued.push_back(std::move(gathering));
+        }
+        gathering = Piece{};
+        work.notify_one();
+    }
+
+    // The bytes [text, text + size) go next; owner holds them until the
+    // piece with their last byte is written.
+    void append(const char* text, std::size_t size, Block owner)
+    {
+        while (size > 0) {
+            if (gathering.size == 0)
+                gathering.at = next;
+            const std::size_t room = pieceBytes - std::size_t(std::uint64_t(next) % pieceBytes);
+            const std::size_t take = std::min(size, room);
+            gathering.parts.push_back(iovec{const_cast<char*>(text), take});
+            gathering.size += take;
+            next += std::int64_t(take);
+            text += take;
+            size -= take;
+            if (take == room) {
+                if (size == 0 && owner.text)
+                    gathering.blocks.push_back(std::move(owner));
+                queueGathering();
+            }
+        }
+        if (owner.text)
+            gathering.blocks.push_back(std::move(owner));
+    }
+
+    // Room for the file up to `end` and some way past it, reserved in
+    // steps that grow; a file system that cannot reserve is written as it
+    // comes.
+    void reserve(std::int64_t from, std::int64_t end)
+    {
+        if (!reserving || end <= reserved)
+            return;
+        from = std::max(from, reserved);
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, end + reserveStep - from) != 0) {
+            reserving = false;
+            return;
+        }
+        reserved = end + reserveStep;
+        reservedAny = true;
+        reserveStep = std::min(2 * reserveStep, kLargestReserve);
+    }
+
+    int writeAll(std::vector<iovec>& parts)
+    {
+        std::size_t i = 0;
+        while (i < parts.size()) {
+            const int count = int(std::min<std::size_t>(parts.size() - i, IOV_MAX));
+            const ssize_t w = ::writev(fd, parts.data() + i, count);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            for (std::size_t left = std::size_t(w); left > 0;) {
+                if (left >= parts[i].iov_len) {
+                    left -= parts[i].iov_len;
+                    ++i;
+                } else {
+                    parts[i].iov_base = static_cast<char*>(parts[i].iov_base) + left;
+                    parts[i].iov_len -= left;
+                    left = 0;
+                }
+            }
+        }
+        return 0;
+    }
 
     void run()
     {
@@ -209,44 +335,38 @@ struct OrderedWriter::State {
             work.wait(lock, [this] { return quit || !queued.empty(); });
             if (queued.empty())
                 return;
-            const auto [text, size] = queued.front();
+            Piece piece = std::move(queued.front());
             queued.pop_front();
-            ++writing;
+            writing = true;
             const bool skip = failed.load(std::memory_order_relaxed);
             lock.unlock();
             int err = 0;
-            for (std::size_t done = 0; !skip && done < size;) {
-                const ssize_t w = ::write(fd, text + done, size - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    err = w < 0 ? errno : EIO;
-                    break;
-                }
-                done += std::size_t(w);
+            if (!skip) {
+                reserve(piece.at, piece.at + std::int64_t(piece.size));
+                err = writeAll(piece.parts);
             }
             lock.lock();
             if (err && !failed.load(std::memory_order_relaxed)) {
                 error = err;
                 failed.store(true, std::memory_order_relaxed);
             }
-            --writing;
-            free.push_back(text);
+            writing = false;
+            for (Block& b : piece.blocks) {
+                held -= b.capacity;
+                if (spare.size() < kMostSpare)
+                    spare.push_back(std::move(b));
+            }
             returned.notify_all();
         }
     }
 };
 
-OrderedWriter::OrderedWriter(int fd, std::size_t pieceBytes, int pieces) : m_state(new State)
+OrderedWriter::OrderedWriter(int fd, std::size_t pieceBytes, std::size_t heldBytes) : m_state(new State)
 {
     State& s = *m_state;
     s.fd = fd;
-    s.pieceBytes = pieceBytes;
-    for (int i = 0; i < std::max(pieces, 1); ++i) {
-        // Left uninitialised: a piece not needed is never touched.
-        s.storage.push_back(std::unique_ptr<char[]>(new char[pieceBytes]));
-        s.free.push_back(s.storage.back().get());
-    }
+    s.pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    s.heldBytes = heldBytes;
     try {
         s.thread = std::thread([&s] { s.run(); });
         s.started = true;
@@ -258,6 +378,7 @@ OrderedWriter::~OrderedWriter()
 {
     State& s = *m_state;
     if (s.started) {
+        s.queueGathering();
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.quit = true;
@@ -265,34 +386,50 @@ OrderedWriter::~OrderedWriter()
         s.work.notify_one();
         s.thread.join();
     }
+    // The room reserved past the end is given back: the file takes the
+    // space its bytes need, as if written without it.
+    struct stat st {};
+    if (s.reservedAny && ::fstat(s.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const int saved = errno;
+        if (::ftruncate(s.fd, st.st_size) != 0)
+            errno = saved;
+    }
     delete m_state;
 }
 
-std::size_t OrderedWriter::pieceBytes() const
+bool OrderedWriter::started() const
 {
-    return m_state->pieceBytes;
+    return m_state->started;
 }
 
-char* OrderedWriter::piece()
+void OrderedWriter::startAt(std::int64_t at)
 {
     State& s = *m_state;
-    if (!s.started)
-        return nullptr;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.returned.wait(lock, [&s] { return !s.free.empty(); });
-    char* p = s.free.back();
-    s.free.pop_back();
-    return p;
+    s.queueGathering();
+    s.next = at;
 }
 
-void OrderedWriter::handOn(char* piece, std::size_t size)
+void OrderedWriter::take(Block& block, std::size_t size)
 {
     State& s = *m_state;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.queued.emplace_back(piece, size);
-    }
-    s.work.notify_one();
+    Block exchange = s.admit(block.capacity, true);
+    const char* const text = block.text.get();
+    s.append(text, size, std::move(block));
+    block = std::move(exchange);
+}
+
+void OrderedWriter::copy(const char* text, std::size_t size)
+{
+    if (size == 0)
+        return;
+    State& s = *m_state;
+    s.admit(size, false);
+    Block b;
+    b.text.reset(new char[size]);
+    b.capacity = size;
+    char* const stored = b.text.get();
+    std::memcpy(stored, text, size);
+    s.append(stored, size, std::move(b));
 }
 
 bool OrderedWriter::failed() const
@@ -303,8 +440,9 @@ bool OrderedWriter::failed() const
 bool OrderedWriter::finish()
 {
     State& s = *m_state;
+    s.queueGathering();
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.returned.wait(lock, [&s] { return s.queued.empty() && s.writing == 0; });
+    s.returned.wait(lock, [&s] { return s.queued.empty() && !s.writing; });
     if (!s.failed.load(std::memory_order_relaxed))
         return true;
     errno = s.error;

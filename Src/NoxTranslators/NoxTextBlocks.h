@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace NoxTextBlocks {
 
@@ -20,10 +22,19 @@ struct Run {
     char* (*format)(const void* context, std::size_t from, std::size_t to, char* out) = nullptr;
 };
 
-// Where the blocks go, in order; false stops the run.
+// The memory a block of text is formatted in.
+struct Block {
+    std::unique_ptr<char[]> text;
+    std::size_t capacity = 0;
+};
+
+// Where the blocks go, in order; false stops the run. With take, a block's
+// memory is handed on whole instead of its text being copied: the sink
+// leaves other memory in its place (or none, capacity 0).
 struct Sink {
     void* context = nullptr;
     bool (*write)(void* context, const char* text, std::size_t size) = nullptr;
+    bool (*take)(void* context, Block& block, std::size_t size) = nullptr;
 };
 
 // How a run is cut and spread; zeros choose: blocks of kBlockBytes of the
@@ -79,28 +90,37 @@ private:
     State* m_state;
 };
 
-// Pieces of text written to a file descriptor in the order they are handed
-// on, by a thread of its own: the caller goes on with the next text (the
-// next face set's triangles, the next run) meanwhile. At most `pieces` of
-// pieceBytes each are held; the caller waits for a free one. A failed write
-// latches, with its errno, and what follows is dropped.
+// Text written to a file descriptor in the order it is handed on, by a
+// thread of its own: the caller goes on with the next text (the next face
+// set's triangles, the next run) meanwhile. Blocks are taken whole, not
+// copied, and written in pieces that end on multiples of pieceBytes in the
+// file (each piece one gathering write of the blocks' parts): a file system
+// takes whole aligned pieces without first filling in a part page. The
+// caller waits while the memory held reaches heldBytes. A failed write
+// latches, with its errno, and what follows is dropped. The file gets room
+// reserved ahead of the writes, which it takes faster; what is left of it
+// past the end goes when the writer does.
 class OrderedWriter {
 public:
-    OrderedWriter(int fd, std::size_t pieceBytes, int pieces);
+    OrderedWriter(int fd, std::size_t pieceBytes, std::size_t heldBytes);
     OrderedWriter(const OrderedWriter&) = delete;
     OrderedWriter& operator=(const OrderedWriter&) = delete;
-    // Waits for the pieces handed on.
+    // Waits for the text handed on, then gives back the reserved room.
     ~OrderedWriter();
 
-    std::size_t pieceBytes() const;
-    // A free piece of pieceBytes to fill, null when the thread could not be
-    // started (the caller writes itself).
-    char* piece();
-    // The piece from piece(), its first `size` bytes to be written.
-    void handOn(char* piece, std::size_t size);
+    // False when the thread could not be started (the caller writes itself).
+    bool started() const;
+    // The text handed on from now goes to the file from offset `at`, where
+    // the descriptor is.
+    void startAt(std::int64_t at);
+    // The first `size` bytes of the block go next; the block gets memory the
+    // writer is done with in exchange, or none.
+    void take(Block& block, std::size_t size);
+    // A copy of text goes next (short text between blocks).
+    void copy(const char* text, std::size_t size);
     // Whether a write has failed so far (without waiting).
     bool failed() const;
-    // Waits until every piece handed on is written; false, with errno set
+    // Waits until everything handed on is written; false, with errno set
     // to the failed write's, when one failed.
     bool finish();
 

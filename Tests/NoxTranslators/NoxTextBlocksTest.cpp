@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -219,6 +221,26 @@ TEST(TextRuns, LongRunsAreTheSameFromAnyOffset)
             EXPECT_EQ(writtenWith<IlvoFile>(t, ".nox", true, calls), reference)
                 << lead << " bytes first, " << t.threads << " threads, blocks of " << t.blockBytes;
     }
+}
+
+// The writer reserves room ahead of its writes; a closed file keeps only
+// the room its bytes take, also when it ends far short of a reserved step.
+TEST(TextRuns, RoomReservedAheadIsGivenBackAtClose)
+{
+    const std::vector<float> f = someFloats(300000);
+    const std::filesystem::path path = noxtest::tempDir() / "reserved.nox";
+    IlvoFile w;
+    w.setTextTuning({4, 0});
+    ASSERT_NE(w.openFile(path.string().c_str(), nullptr, nullptr, "wb", true), nullptr);
+    w.writeFloats(int(f.size()), f.data());
+    w.writeString(3, "a\nb");
+    w.writeFloats(int(f.size()), f.data());
+    w.closeFile();
+    EXPECT_FALSE(w.hasWriteError());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.string().c_str(), &st), 0);
+    EXPECT_GE(st.st_size, 4 << 20);
+    EXPECT_LE(std::int64_t(st.st_blocks) * 512, std::int64_t(st.st_size) + (1 << 20));
 }
 
 // Long runs are written behind the caller: a failing disk may show only

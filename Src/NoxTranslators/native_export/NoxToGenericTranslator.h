@@ -76,6 +76,10 @@ public:
     // given, which are then not worked out for it (the points and corners
     // sent stay the same).
     bool faceSetNormalsUsed = true;
+    // Read by the traversal: false when faceSet and faceSetWithUVs refuse
+    // every face set, which then goes to triangles without first being made
+    // ready for them.
+    bool faceSetsTaken = true;
 
 private:
     std::unique_ptr<PyxString> m_className;

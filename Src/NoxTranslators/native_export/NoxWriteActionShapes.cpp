@@ -95,7 +95,7 @@ bool NoxWriteAction::doRealShape(const NoxShape* shape, bool& flag)
     AutoRefUnref<NoxShape> hold(s);
     if (doPolyLineShape(shape, flag) || doQuadShape(shape, flag) || doQuadWireShape(shape, flag))
         return true;
-    if (doFaceSetShape(shape, flag)) {
+    if (m_translator->faceSetsTaken && doFaceSetShape(shape, flag)) {
         // Domains beyond the default one: none unless the shape has a
         // manager, which is not made (with its array of a domain a face)
         // only to find that.

@@ -24,7 +24,11 @@ bool isAlnum(unsigned char c)
 
 } // namespace
 
-NoxToSTLTranslator::NoxToSTLTranslator() = default;
+NoxToSTLTranslator::NoxToSTLTranslator()
+{
+    faceSetsTaken = false; // triangles only
+}
+
 NoxToSTLTranslator::~NoxToSTLTranslator() = default;
 
 std::FILE* NoxToSTLTranslator::openFile(const char* name, const char* ext, char* dirOut, const char* mode,

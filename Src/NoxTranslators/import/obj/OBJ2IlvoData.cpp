@@ -203,13 +203,13 @@ void OBJ2IlvoData::addVertexNormal(float, float, float) {}
 
 void OBJ2IlvoData::addVertices(std::size_t n, const float* xyz, const float* weights)
 {
-    m_vertices.append(xyz, 3 * n, m_warmer);
-    m_weights.append(weights, n, m_warmer);
+    m_vertices.append(xyz, 3 * n);
+    m_weights.append(weights, n);
 }
 
 void OBJ2IlvoData::addTextCoords(std::size_t n, const float* uvw)
 {
-    m_textCoords.append(uvw, 3 * n, m_warmer);
+    m_textCoords.append(uvw, 3 * n);
 }
 
 void OBJ2IlvoData::addPVertex(float u, float v)

@@ -55,7 +55,6 @@ public:
     void callTrim(double u0, double u1, int curve) override;
     void close(MTLData* library, bool objectVertices, bool dropUnused, int threads) override;
     void error() override;
-    void setPageWarmer(NoxPageWarmer* warmer) override { m_warmer = warmer; }
 
     // A file's index as 0-based (-1 for none) against a list of count items.
     static int convert(int index, int count) { return index >= 1 ? index - 1 : index == 0 ? -1 : index + count; }
@@ -122,7 +121,6 @@ private:
     // Owner of every group and object, so that nothing is freed recursively.
     std::vector<std::unique_ptr<TmpObject>> m_store;
 
-    NoxPageWarmer* m_warmer = nullptr;
     int m_replayDefaultUV = -1;
     int m_textCoordsBeforeReplay = 0;
     FaceSetScratch m_scratch;

@@ -12,7 +12,6 @@
 
 struct Material;
 class MTLData;
-class NoxPageWarmer;
 
 // Faces as the reader's fast path has them, their indices converted (0-based,
 // -1 for none): face k uses corners[faceStarts[k]] up to the next face's
@@ -77,7 +76,4 @@ public:
     // threads: how many the replay may use to make its face sets ready.
     virtual void close(MTLData* library, bool objectVertices, bool dropUnused, int threads) = 0;
     virtual void error() = 0;
-    // A thread that readies the memory the lists grow into, while a read
-    // runs on several; null when there is none.
-    virtual void setPageWarmer(NoxPageWarmer*) {}
 };

@@ -9,13 +9,11 @@
 #include "ObjIndexScan.h"
 #include "TextScan.h"
 
-#include "NoxPageWarmer.h"
 #include "NoxServices.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -652,14 +650,6 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
                            std::size_t readAhead)
 {
     const ObjChunkParser parser(*this, maxLine);
-    std::optional<NoxPageWarmer> warmer;
-    if (threads > 1)
-        warmer.emplace();
-    struct WarmerInUse {
-        OBJData* data;
-        ~WarmerInUse() { data->setPageWarmer(nullptr); }
-    } inUse{m_data};
-    m_data->setPageWarmer(warmer ? &*warmer : nullptr);
     ObjChunkFeed feed(reader, parser, chunkBytes, threads, readAhead);
     ChunkLines lines(*this, feed, maxLine);
     m_lines = &lines;
