@@ -67,7 +67,9 @@ bool NoxFaceSetExport::indexedForm(const NoxFaceSetExportContext& ctx, const Nox
                                    const NoxFaceSetData& data)
 {
     ExportFaceSetData r;
-    if (!r.fill(shape, data, ctx.currentMaterialId))
+    // Sent as it is, the record reads the arrays in place.
+    const bool changes = ctx.cleanPoints || ctx.cleanUVs || ctx.cleanNormals || !ctx.pointsStayLocal;
+    if (!r.fill(shape, data, ctx.currentMaterialId, !changes))
         return false;
     r.cutHoles(ctx.currentMaterialId);
     // A face that kept several loops cannot be told apart from its loops.
@@ -88,9 +90,10 @@ bool NoxFaceSetExport::indexedForm(const NoxFaceSetExportContext& ctx, const Nox
     NoxToGenericTranslator& t = *ctx.exporter;
     if (const auto* sculpt = kCast<const NoxSculptShape>(&shape))
         t.setSculptMapLayout(sculpt->GetWidth(), sculpt->GetHeight(), int(sculpt->getTGAType()));
-    return t.faceSetWithUVs(r.points, ctx.withUVs ? r.uvs : noUVs, ctx.withNormals ? r.normals : noNormals,
-                            r.materialDomainIds, r.materialIds, r.domainByFace, r.loopStarts, r.pointIndices,
-                            ctx.withUVs ? r.uvIndices : noIndices, ctx.withNormals ? r.normalIndices : noIndices,
+    const ExportFaceSetData::Arrays a = r.sent();
+    return t.faceSetWithUVs(*a.points, ctx.withUVs ? *a.uvs : noUVs, ctx.withNormals ? *a.normals : noNormals,
+                            r.materialDomainIds, r.materialIds, *a.domainByFace, *a.loopStarts, *a.pointIndices,
+                            ctx.withUVs ? *a.uvIndices : noIndices, ctx.withNormals ? *a.normalIndices : noIndices,
                             r.pointWeldMap);
 }
 

@@ -82,7 +82,29 @@ public:
     // when the face set's loops or point indices do not fit together. UVs
     // (or normals with their indices) that do not fit the corners are left
     // out; a face-domain table that does not fit puts every face in domain 0.
-    bool fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId);
+    //
+    // inPlace: for a record that is only sent, nothing cut, welded or
+    // baked. Faces of one loop each then have their arrays read where they
+    // are, not copied: the record's own stay empty, and sent() names the
+    // face set's and the host's (which must outlive the record). Faces with
+    // holes are copied all the same, for cutHoles.
+    bool fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace = false);
+    // Whether fill left the arrays where they were.
+    bool readInPlace() const { return m_readInPlace; }
+
+    // The arrays to send: the record's own, or where fill read them in
+    // place, those.
+    struct Arrays {
+        const PyxArray<Vector3f>* points = nullptr;
+        const PyxArray<Vector2f>* uvs = nullptr;
+        const PyxArray<Vector3f>* normals = nullptr;
+        const PyxArray<int>* domainByFace = nullptr;
+        const PyxArray<int>* loopStarts = nullptr;
+        const PyxArray<int>* pointIndices = nullptr;
+        const PyxArray<int>* uvIndices = nullptr;
+        const PyxArray<int>* normalIndices = nullptr;
+    };
+    Arrays sent() const;
     // Cuts the holes out of faces with holes (every face is one loop after
     // it) and keeps the per-face domain table in step.
     void cutHoles(int currentMaterialId);
@@ -102,7 +124,17 @@ public:
     // faces keep their outside and agree with their normals.
     void transform(const MatAff4f& m);
 
-    int numFaces() const { return loopStarts.empty() ? 0 : loopStarts.getSize() - 1; }
+    int numFaces() const
+    {
+        const PyxArray<int>& starts = *sent().loopStarts;
+        return starts.empty() ? 0 : starts.getSize() - 1;
+    }
+
+private:
+    // Set by fill in place: the arrays it names; null where the record has
+    // its own (loop starts of a quad set, a domain table put right).
+    Arrays m_inPlace;
+    bool m_readInPlace = false;
 };
 
 class NoxFaceSetExport {

@@ -99,19 +99,57 @@ bool ExportFaceSetData::structureFits(const NoxFaceSetData& data)
     return data.isTopologyValid();
 }
 
-bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId)
+bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace)
 {
     *this = ExportFaceSetData();
     if (!structureFits(data))
         return false;
     const int corners = data.getNumCorners();
 
-    points = data.getPoints();
-    pointIndices = data.getIndices();
+    // Loops first: faces with holes are cut, which needs arrays of the
+    // record's own.
+    if (data.isQuadSet()) {
+        const int quads = corners / 4;
+        loopStarts.reserve(std::size_t(quads) + 1);
+        for (int q = 0; q <= quads; ++q)
+            loopStarts.add(4 * q);
+    } else {
+        // Faces of one loop each (or no loops by face: every loop a face)
+        // have no holes: cutting them would copy every corner array to give
+        // it back as it was.
+        const PyxArray<int>& byFace = data.getFaceLoops();
+        bool oneLoopEach = byFace.empty() || byFace.size() == data.getLoopStarts().size();
+        for (std::size_t f = 0; oneLoopEach && f < byFace.size(); ++f)
+            oneLoopEach = byFace[f] == int(f);
+        if (!oneLoopEach)
+            loopsByFace = byFace;
+        inPlace = inPlace && oneLoopEach;
+        if (!inPlace)
+            loopStarts = data.getLoopStarts();
+        // A face set without loops has no faces: one empty start list.
+        if (data.getLoopStarts().empty()) {
+            loopStarts.assign(1, 0);
+            inPlace = false;
+        }
+    }
+    m_readInPlace = inPlace;
+    Arrays& in = m_inPlace;
+    if (inPlace && !data.isQuadSet())
+        in.loopStarts = &data.getLoopStarts();
+
+    // An array either copied into the record or named where it is.
+    auto take = [inPlace](auto& own, const auto& source, auto*& named) {
+        if (inPlace)
+            named = &source;
+        else
+            own = source;
+    };
+    take(points, data.getPoints(), in.points);
+    take(pointIndices, data.getIndices(), in.pointIndices);
     const NoxCoordsUVWData& tex = data.getUVWData();
     if (cornerArrayFits(tex.getUVIndices(), corners, tex.getUVs().size())) {
-        uvs = tex.getUVs();
-        uvIndices = tex.getUVIndices();
+        take(uvs, tex.getUVs(), in.uvs);
+        take(uvIndices, tex.getUVIndices(), in.uvIndices);
     }
     // Normals and their indices always come from one source: the host's
     // vertex normals when it has them, else the face set's own.
@@ -120,8 +158,8 @@ bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, 
     const PyxArray<Vector3f>& n = fromHost ? *host.normals : data.getNormals();
     const PyxArray<int>& ni = fromHost ? *host.indices : data.getNormalIndices();
     if (cornerArrayFits(ni, corners, n.size())) {
-        normals = n;
-        normalIndices = ni;
+        take(normals, n, in.normals);
+        take(normalIndices, ni, in.normalIndices);
     }
 
     // The domains manager follows the geometry's face count; asking for it
@@ -136,35 +174,32 @@ bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, 
         materialDomainIds.add(md ? md->getId() : -1);
     }
     const int faces = data.getNumFaces();
-    domainByFace = domains.getDomainsByFace();
-    if (domainByFace.getSize() != faces || !noxgeom::validIndices(domainByFace, std::size_t(numDomains))) {
+    const PyxArray<int>& byFace = domains.getDomainsByFace();
+    if (byFace.getSize() != faces || !noxgeom::validIndices(byFace, std::size_t(numDomains))) {
         domainByFace.assign(std::size_t(faces), 0);
         if (materialIds.empty()) {
             materialIds.add(currentMaterialId);
             materialDomainIds.add(-1);
         }
-    }
-
-    if (data.isQuadSet()) {
-        const int quads = corners / 4;
-        loopStarts.reserve(std::size_t(quads) + 1);
-        for (int q = 0; q <= quads; ++q)
-            loopStarts.add(4 * q);
     } else {
-        loopsByFace = data.getFaceLoops();
-        loopStarts = data.getLoopStarts();
-        // Faces of one loop each have no holes: cutting them would copy
-        // every corner array to give it back as it was.
-        bool oneLoopEach = loopsByFace.size() == loopStarts.size();
-        for (std::size_t f = 0; oneLoopEach && f < loopsByFace.size(); ++f)
-            oneLoopEach = loopsByFace[f] == int(f);
-        if (oneLoopEach)
-            loopsByFace.clear();
-        // A face set without loops has no faces: one empty start list.
-        if (loopStarts.empty())
-            loopStarts.add(0);
+        take(domainByFace, byFace, in.domainByFace);
     }
     return true;
+}
+
+ExportFaceSetData::Arrays ExportFaceSetData::sent() const
+{
+    const Arrays& in = m_inPlace;
+    Arrays a;
+    a.points = in.points ? in.points : &points;
+    a.uvs = in.uvs ? in.uvs : &uvs;
+    a.normals = in.normals ? in.normals : &normals;
+    a.domainByFace = in.domainByFace ? in.domainByFace : &domainByFace;
+    a.loopStarts = in.loopStarts ? in.loopStarts : &loopStarts;
+    a.pointIndices = in.pointIndices ? in.pointIndices : &pointIndices;
+    a.uvIndices = in.uvIndices ? in.uvIndices : &uvIndices;
+    a.normalIndices = in.normalIndices ? in.normalIndices : &normalIndices;
+    return a;
 }
 
 void ExportFaceSetData::cutHoles(int currentMaterialId)

@@ -13,7 +13,8 @@ namespace noxgeom {
 
 // Non-decreasing, none negative or above limit. Checked a block at a time
 // without a branch inside, so that the compiler can take many at once: these
-// run over every array a large file holds.
+// run over every array a large file holds. The findings gather in an
+// unsigned word, not a bool, which the compiler leaves to one at a time.
 inline bool validOffsets(const int* a, std::size_t n, std::int64_t limit)
 {
     if (n == 0)
@@ -24,9 +25,9 @@ inline bool validOffsets(const int* a, std::size_t n, std::int64_t limit)
     constexpr std::size_t kBlock = 1024;
     for (std::size_t b = 1; b < n; b += kBlock) {
         const std::size_t e = n - b < kBlock ? n : b + kBlock;
-        bool bad = false;
+        unsigned bad = 0;
         for (std::size_t i = b; i < e; ++i)
-            bad |= (a[i] < a[i - 1]) | (a[i] > top);
+            bad |= unsigned(a[i] < a[i - 1]) | unsigned(a[i] > top);
         if (bad)
             return false;
     }
@@ -47,9 +48,9 @@ inline bool validIndices(const int* a, std::size_t n, std::int64_t count)
     constexpr std::size_t kBlock = 1024;
     for (std::size_t b = 0; b < n; b += kBlock) {
         const std::size_t e = n - b < kBlock ? n : b + kBlock;
-        bool bad = false;
+        unsigned bad = 0;
         for (std::size_t i = b; i < e; ++i)
-            bad |= std::uint32_t(a[i]) >= limit;
+            bad |= unsigned(std::uint32_t(a[i]) >= limit);
         if (bad)
             return false;
     }

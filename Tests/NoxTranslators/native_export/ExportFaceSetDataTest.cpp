@@ -217,6 +217,63 @@ TEST_F(FillTest, NormalsComeAsOnePairFromOneSource)
     EXPECT_TRUE(r.normalIndices.empty());
 }
 
+// A record that is only sent reads the face set's arrays where they are; what
+// it sends is what a copying fill sends, for a plain face set, a quad set,
+// host normals, a domain table put right, and a face with a hole (which is
+// copied all the same, to be cut).
+TEST_F(FillTest, ReadInPlaceSendsWhatACopySends)
+{
+    struct Case {
+        const char* name;
+        void (*changeData)(NoxFaceSetData&);
+        void (*changeShape)(NoxShape&);
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"cube", [](NoxFaceSetData&) {}, [](NoxShape&) {}, true},
+        {"quadSet",
+         [](NoxFaceSetData& d) {
+             d.getLoopStarts().clear();
+             d.setQuadSet(true);
+         },
+         [](NoxShape&) {}, true},
+        {"hostNormals", [](NoxFaceSetData&) {},
+         [](NoxShape& s) { s.setVertexNormals({{1, 0, 0}}, PyxArray<int>(24, 0)); }, true},
+        {"domains", [](NoxFaceSetData&) {},
+         [](NoxShape& s) {
+             NoxFaceDomainManager& m = s.getDomainsManager();
+             m.addDomainFaces(m.createFaceDomain(nullptr), {1, 2});
+         },
+         true},
+        {"faceWithAHole", [](NoxFaceSetData& d) { d.getFaceLoops() = {0, 2, 3, 4, 5, 6}; }, [](NoxShape&) {}, false},
+    };
+    for (const Case& c : cases) {
+        NoxFaceSetData d = unitCube();
+        c.changeData(d);
+        auto s = shapeOf(d);
+        c.changeShape(*s);
+        const NoxFaceSetData& stored = kCast<const NoxFaceSetGeom>(s->getGeometry())->getData();
+        ExportFaceSetData copied, read;
+        ASSERT_TRUE(copied.fill(*s, stored, 3)) << c.name;
+        ASSERT_TRUE(read.fill(*s, stored, 3, true)) << c.name;
+        EXPECT_FALSE(copied.readInPlace()) << c.name;
+        EXPECT_EQ(read.readInPlace(), c.inPlace) << c.name;
+        const ExportFaceSetData::Arrays a = copied.sent(), b = read.sent();
+        EXPECT_EQ(vec(*a.points), vec(*b.points)) << c.name;
+        EXPECT_EQ(vec(*a.normals), vec(*b.normals)) << c.name;
+        EXPECT_EQ(a.uvs->size(), b.uvs->size()) << c.name;
+        for (const auto& [x, y] : {std::pair{a.domainByFace, b.domainByFace}, std::pair{a.loopStarts, b.loopStarts},
+                                   std::pair{a.pointIndices, b.pointIndices}, std::pair{a.uvIndices, b.uvIndices},
+                                   std::pair{a.normalIndices, b.normalIndices}})
+            EXPECT_EQ(v(*x), v(*y)) << c.name;
+        EXPECT_EQ(v(copied.loopsByFace), v(read.loopsByFace)) << c.name;
+        EXPECT_EQ(v(copied.materialIds), v(read.materialIds)) << c.name;
+        if (c.inPlace) {
+            EXPECT_EQ(b.points, &stored.getPoints()) << c.name;
+        }
+    }
+}
+
 struct BadDataCase {
     const char* name;
     void (*spoil)(NoxFaceSetData&);

@@ -132,13 +132,24 @@ bool NoxFromOBJTranslator::faceSetIndexedUVs(int numPoints, const float* xyz, in
     return true;
 }
 
-bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
+namespace {
+
+struct MadeFaceSet : OBJFormat::FaceSetArrays::Made {
+    NoxFaceSetData data;
+};
+
+// Of arrays whose UVs are compacted: the builder keeps UV indices only when
+// they run beside the corners (none when there are no points).
+bool uvsBesideCorners(const OBJFormat::FaceSetArrays& a)
 {
-    // The reader compacts whenever each face set has points of its own; the
-    // other form keeps every UV and is built by copying.
-    if (!a.compactUVs)
-        return OBJFormat::takeFaceSet(a);
-    NoxFaceSetData d;
+    const std::size_t corners = a.points.getSize() > 0 ? a.indices.size() : 0;
+    return a.uvThirds.empty() || a.uvIndices.empty() || a.uvIndices.size() == corners;
+}
+
+// The builder's face set of arrays whose UVs are compacted and, when kept,
+// run beside the corners.
+void takeCompacted(OBJFormat::FaceSetArrays& a, NoxFaceSetData& d)
+{
     // The native builder's rules for flat arrays: indices outside their list
     // become 0, and corners without points are none.
     const int n = a.points.getSize();
@@ -154,19 +165,10 @@ bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
     d.getIndices().swap(a.indices);
 
     NoxCoordsUVWData& t = d.getUVWData();
-    if (a.uvsCompacted) {
-        t.getUVs().swap(a.uvPairs);
-        t.getW().swap(a.uvThirds);
-    } else {
-        m_uvs.compactInPlace(a.uvIndices, a.numUVs, a.uvs, t.getUVs(), t.getW());
-    }
+    t.getUVs().swap(a.uvPairs);
+    t.getW().swap(a.uvThirds);
     if (t.getW().empty())
         a.uvIndices.clear();
-    if (!a.uvIndices.empty() && a.uvIndices.size() != d.getIndices().size()) {
-        NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
-                       a.uvIndices.size(), d.getIndices().size());
-        a.uvIndices.clear();
-    }
     // Every UV kept is used by some corner: numbered at its first use.
     if (!a.uvIndices.empty()) {
         t.getUVIndices().swap(a.uvIndices);
@@ -178,6 +180,45 @@ bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
         t.setMappingType(0);
     }
     t.setWFlag(!t.getW().empty());
+}
+
+} // namespace
+
+void NoxFromOBJTranslator::readyFaceSet(FaceSetArrays& a) const
+{
+    // Arrays that take a message are left to takeFaceSet, which says it in
+    // the order of the face sets.
+    if (!a.compactUVs || !a.uvsCompacted || !uvsBesideCorners(a))
+        return;
+    auto made = std::make_unique<MadeFaceSet>();
+    takeCompacted(a, made->data);
+    // What holds is noted in the face set; a refusal is the builder's to say.
+    made->data.isValid();
+    a.made = std::move(made);
+}
+
+bool NoxFromOBJTranslator::takeFaceSet(FaceSetArrays& a)
+{
+    // The reader compacts whenever each face set has points of its own; the
+    // other form keeps every UV and is built by copying.
+    if (!a.compactUVs)
+        return OBJFormat::takeFaceSet(a);
+    if (auto* made = dynamic_cast<MadeFaceSet*>(a.made.get())) {
+        m_builder.faceSet(std::move(made->data));
+        a.made.reset();
+        return true;
+    }
+    if (!a.uvsCompacted) {
+        m_uvs.compactInPlace(a.uvIndices, a.numUVs, a.uvs, a.uvPairs, a.uvThirds);
+        a.uvsCompacted = true;
+    }
+    if (!uvsBesideCorners(a)) {
+        NoxSdkLog::out("NoxFromNoxTranslator: face set UVs dropped (%zu UV indices for %zu corners)\n",
+                       a.uvIndices.size(), a.points.getSize() > 0 ? a.indices.size() : std::size_t(0));
+        a.uvIndices.clear();
+    }
+    NoxFaceSetData d;
+    takeCompacted(a, d);
     m_builder.faceSet(std::move(d));
     return true;
 }

@@ -45,6 +45,9 @@ public:
     // faceSetIndexedUVs gives.
     bool takeFaceSet(FaceSetArrays& arrays) override;
     bool takesCompactedUVs() const override { return true; }
+    // Makes the builder's face set of arrays the reader compacted, and
+    // checks it as the builder does, so that the builder finds it checked.
+    void readyFaceSet(FaceSetArrays& arrays) const override;
     bool materialDomain(int domainId, int materialId, const char* name) override;
     // The folder of the OBJ file: the builder looks for textures there.
     bool setPath(KString path) override;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <system_error>
@@ -459,35 +461,110 @@ void OBJ2IlvoData::translateMaterial(const Material& m)
         m_format.materialDomain(m.materialDomainId, m.materialId, m.name.c_str());
 }
 
-void OBJ2IlvoData::prepareFaceSets(bool objectVertices, bool dropUnused, int threads)
-{
-    std::vector<TmpFaceSet*> sets;
-    for (const std::unique_ptr<TmpObject>& o : m_store)
-        if (o && o->type == TmpObject::kFaceSet)
-            sets.push_back(static_cast<TmpFaceSet*>(o.get()));
-    if (sets.size() < 2)
-        return;
-    std::stable_sort(sets.begin(), sets.end(), [](const TmpFaceSet* a, const TmpFaceSet* b) {
-        return a->cornerCount() > b->cornerCount();
-    });
-    std::atomic<std::size_t> next{0};
-    auto work = [&](FaceSetScratch& scratch) {
-        for (std::size_t i; (i = next.fetch_add(1)) < sets.size();)
-            sets[i]->prepare(*this, objectVertices, dropUnused, scratch);
-    };
-    const std::size_t helpers = std::min(std::size_t(threads), sets.size()) - 1;
-    std::vector<FaceSetScratch> scratches(helpers);
-    std::vector<std::thread> running;
-    running.reserve(helpers);
-    // A system that will not start a thread gets the work done by fewer.
-    try {
-        for (std::size_t k = 0; k < helpers; ++k)
-            running.emplace_back(work, std::ref(scratches[k]));
-    } catch (const std::system_error&) {
+// Face sets made ready on threads of their own while close saves the groups
+// in order: the save of one overlaps the making ready of the next. Each is
+// made ready once, by the first thread to claim it, largest first, or by the
+// save when it comes to one no thread has claimed yet. The claims are kept
+// here, not in the face sets, which the save frees as it goes.
+class OBJ2IlvoData::Preparers {
+public:
+    Preparers(OBJ2IlvoData& data, bool objectVertices, bool dropUnused, int threads)
+        : m_data(data), m_objectVertices(objectVertices), m_dropUnused(dropUnused)
+    {
+        for (const std::unique_ptr<TmpObject>& o : data.m_store)
+            if (o && o->type == TmpObject::kFaceSet)
+                m_sets.push_back(static_cast<TmpFaceSet*>(o.get()));
+        if (m_sets.size() < 2 || threads < 2) {
+            m_sets.clear();
+            return;
+        }
+        std::stable_sort(m_sets.begin(), m_sets.end(), [](const TmpFaceSet* a, const TmpFaceSet* b) {
+            return a->cornerCount() > b->cornerCount();
+        });
+        for (std::size_t i = 0; i < m_sets.size(); ++i)
+            m_sets[i]->preparerSlot = i;
+        m_states = std::make_unique<std::atomic<unsigned char>[]>(m_sets.size());
+        // The saves append the default UV behind the file's own while the
+        // threads read those: the room for it is made now, so that the list
+        // does not move under them.
+        data.m_textCoords.reserveMore(3);
+        // The saving thread makes ready only what no other has claimed.
+        const std::size_t helpers = std::min(std::size_t(threads) - 1, m_sets.size());
+        m_scratches = std::vector<FaceSetScratch>(helpers);
+        m_threads.reserve(helpers);
+        // A system that will not start a thread gets the work done by fewer.
+        try {
+            for (std::size_t k = 0; k < helpers; ++k)
+                m_threads.emplace_back([this, k] { work(m_scratches[k]); });
+        } catch (const std::system_error&) {
+        }
     }
-    work(m_scratch);
-    for (std::thread& t : running)
-        t.join();
+    Preparers(const Preparers&) = delete;
+    Preparers& operator=(const Preparers&) = delete;
+    ~Preparers()
+    {
+        m_stop.store(true);
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // True when faceSet is one of the face sets here.
+    bool holds(const TmpFaceSet& faceSet) const
+    {
+        return faceSet.preparerSlot < m_sets.size() && m_sets[faceSet.preparerSlot] == &faceSet;
+    }
+    void await(TmpFaceSet& faceSet, FaceSetScratch& scratch)
+    {
+        const std::size_t slot = faceSet.preparerSlot;
+        if (claim(slot)) {
+            faceSet.prepare(m_data, m_objectVertices, m_dropUnused, scratch);
+            m_states[slot].store(kDone);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_states[slot].load() == kDone; });
+    }
+
+private:
+    enum : unsigned char { kOpen, kClaimed, kDone };
+
+    bool claim(std::size_t slot)
+    {
+        unsigned char open = kOpen;
+        return m_states[slot].compare_exchange_strong(open, kClaimed);
+    }
+    void work(FaceSetScratch& scratch)
+    {
+        for (std::size_t i; !m_stop.load() && (i = m_next.fetch_add(1)) < m_sets.size();) {
+            if (!claim(i))
+                continue;
+            m_sets[i]->prepare(m_data, m_objectVertices, m_dropUnused, scratch);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_states[i].store(kDone);
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    OBJ2IlvoData& m_data;
+    bool m_objectVertices, m_dropUnused;
+    std::vector<TmpFaceSet*> m_sets;
+    std::unique_ptr<std::atomic<unsigned char>[]> m_states;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<FaceSetScratch> m_scratches;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+};
+
+void OBJ2IlvoData::awaitReady(TmpFaceSet& faceSet, bool objectVertices, bool dropUnused)
+{
+    if (m_preparers && m_preparers->holds(faceSet))
+        m_preparers->await(faceSet, m_scratch);
+    else
+        faceSet.prepare(*this, objectVertices, dropUnused, m_scratch);
 }
 
 void OBJ2IlvoData::close(MTLData* library, bool objectVertices, bool dropUnused, int threads)
@@ -497,10 +574,16 @@ void OBJ2IlvoData::close(MTLData* library, bool objectVertices, bool dropUnused,
             translateMaterial(*m);
     endGroup();
     m_textCoordsBeforeReplay = textCoordCount();
-    if (threads > 1)
-        prepareFaceSets(objectVertices, dropUnused, threads);
-    for (OBJGroup* g : m_groups)
-        saveGroup(g, objectVertices, dropUnused);
+    {
+        Preparers preparers(*this, objectVertices, dropUnused, threads);
+        struct InUse {
+            Preparers*& slot;
+            ~InUse() { slot = nullptr; }
+        } inUse{m_preparers};
+        m_preparers = &preparers;
+        for (OBJGroup* g : m_groups)
+            saveGroup(g, objectVertices, dropUnused);
+    }
     m_groups.clear();
     m_topGroupByName.clear();
     m_currentGroup = nullptr;

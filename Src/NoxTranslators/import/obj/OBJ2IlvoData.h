@@ -74,8 +74,9 @@ public:
     // file's own, which were textCoordCountBeforeReplay().
     int replayDefaultUV();
     int textCoordCountBeforeReplay() const { return m_textCoordsBeforeReplay; }
-    // The scratch of the face sets made ready on the replay's own thread.
-    FaceSetScratch& faceSetScratch() { return m_scratch; }
+    // Makes the face set ready for its save, or waits for the thread that
+    // does.
+    void awaitReady(TmpFaceSet& faceSet, bool objectVertices, bool dropUnused);
 
 protected:
     void endObject() {}
@@ -91,8 +92,7 @@ private:
     void setNameOf(TmpObject* object, std::string name);
     OBJGroup* findOrCreateTopGroup(const char* name, bool* existed);
     void saveGroup(OBJGroup* group, bool objectVertices, bool dropUnused);
-    // Makes every face set ready on up to threads threads, largest first.
-    void prepareFaceSets(bool objectVertices, bool dropUnused, int threads);
+    class Preparers;
     void saveShape(TmpObject* object, const std::string& name, bool objectVertices, bool dropUnused);
     void release(TmpObject* object);
     // One used material as the scene's items. A textured material goes with
@@ -124,4 +124,5 @@ private:
     int m_replayDefaultUV = -1;
     int m_textCoordsBeforeReplay = 0;
     FaceSetScratch m_scratch;
+    Preparers* m_preparers = nullptr; // while close saves the groups
 };

@@ -11,6 +11,8 @@
 #include "Vector2f.h"
 #include "Vector3f.h"
 
+#include <memory>
+
 class NOX_EXPORT OBJFormat : public virtual GenericFormat {
 public:
     OBJFormat();
@@ -47,9 +49,20 @@ public:
         bool uvsCompacted = false;
         PyxArray<Vector2f> uvPairs;
         PyxArray<float> uvThirds;
+        // What readyFaceSet made of the arrays, for takeFaceSet: the
+        // receiver's own.
+        struct Made {
+            virtual ~Made() = default;
+        };
+        std::unique_ptr<Made> made;
     };
     // By default the faceSetIndexedUVs call of these arrays.
     virtual bool takeFaceSet(FaceSetArrays& arrays);
+    // Called before takeFaceSet, where the reader makes the face set's
+    // arrays, on any of its threads and on several at once for different
+    // face sets: work on the arrays alone, which the scene then need not
+    // wait for, touching nothing else of the receiver. By default nothing.
+    virtual void readyFaceSet(FaceSetArrays&) const {}
     // True when takeFaceSet takes UVs the reader compacted where compactUVs
     // asks for it, so that the reader can compact them on its threads.
     virtual bool takesCompactedUVs() const { return false; }

@@ -272,13 +272,13 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
                                    arrays.uvThirds, true);
         arrays.uvsCompacted = true;
     }
+    data.format().readyFaceSet(arrays);
     m_ready = std::move(ready);
 }
 
 void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
 {
-    if (!prepared())
-        prepare(*data, objectVertices, dropUnused, data->faceSetScratch());
+    data->awaitReady(*this, objectVertices, dropUnused);
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
     const std::unique_ptr<Ready> ready = std::move(m_ready);

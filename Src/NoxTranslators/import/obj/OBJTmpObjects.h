@@ -114,7 +114,8 @@ public:
     // the scene still receives them one by one, in order. A failure is kept
     // for save to raise.
     void prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch);
-    bool prepared() const { return m_ready || m_failure; }
+    // Its place among the face sets that threads make ready.
+    std::size_t preparerSlot = 0;
 
     int faceCount() const { return int(m_faces); }
     std::size_t cornerCount() const { return m_corners; }
