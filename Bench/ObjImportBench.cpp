@@ -7,6 +7,14 @@
 //
 // Ours runs on one thread and on the threads the reader chooses for the file.
 //
+// Each timed load is the same kind of work for every loader: the file read
+// into what its caller uses (our scene graph, fast_obj's mesh, rapidobj's
+// result, with the materials), its faces counted, and all of it freed again;
+// the process's start and end are outside. Ours counts faces from the
+// scene's description, a few dozen lines (well under a millisecond). The
+// peers keep the normals, which ours reads for their syntax only: no output
+// of a face set has them.
+//
 //   ObjImportBench [megabytes=200] [file] [--fast: without tinyobjloader and assimp] [--only=K: loader K
 //   alone, its five runs, for a profiler]
 #include "ChildRun.h"

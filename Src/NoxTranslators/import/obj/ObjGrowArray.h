@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -47,27 +48,26 @@ public:
             m_capacity = capacity;
             return;
         }
-        const std::size_t bytes = (capacity * sizeof(T) + kPage - 1) & ~(kPage - 1);
-        void* grown;
-        if (m_mapped) {
-            grown = ::mremap(m_data, m_mappedBytes, bytes, MREMAP_MAYMOVE);
-        } else {
-            grown = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (grown != MAP_FAILED) {
-                if (m_size > 0)
-                    std::memcpy(grown, m_data, m_size * sizeof(T));
-                std::free(m_data);
-            }
-        }
+        const std::size_t bytes = (capacity * sizeof(T) + kHuge - 1) & ~(kHuge - 1);
+        void* grown = mapAligned(bytes);
         if (grown == MAP_FAILED)
             throw std::bad_alloc();
+        // The pages written so far move into the new block's start, none is
+        // copied; a system that will not move them has them copied.
+        if (m_mapped) {
+            if (::mremap(m_data, m_mappedBytes, m_mappedBytes, MREMAP_MAYMOVE | MREMAP_FIXED, grown) == MAP_FAILED) {
+                std::memcpy(grown, m_data, m_size * sizeof(T));
+                ::munmap(m_data, m_mappedBytes);
+            }
+        } else {
+            if (m_size > 0)
+                std::memcpy(grown, m_data, m_size * sizeof(T));
+            std::free(m_data);
+        }
         m_data = static_cast<T*>(grown);
         m_mapped = true;
         m_mappedBytes = bytes;
         m_capacity = bytes / sizeof(T);
-        // All of it: advice on a part would split the mapping, which then
-        // could no longer be remapped as one.
-        ::madvise(m_data, bytes, MADV_HUGEPAGE);
     }
     void push_back(const T& v)
     {
@@ -84,9 +84,29 @@ public:
     }
 
 private:
-    // Blocks from this size on are mappings of their own.
+    // Blocks from this size on are mappings of their own, in whole huge
+    // pages: a huge page can back only an aligned range not written yet,
+    // which a block that moves to wherever the system likes seldom has.
     static constexpr std::size_t kMappedBytes = std::size_t(1) << 20;
-    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+
+    // A new mapping of bytes (whole huge pages) at a huge page's start,
+    // advised to take huge pages, or MAP_FAILED.
+    static void* mapAligned(std::size_t bytes)
+    {
+        void* p = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return p;
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+        if (aligned > start)
+            ::munmap(p, aligned - start);
+        if (aligned - start < kHuge)
+            ::munmap(reinterpret_cast<void*>(aligned + bytes), kHuge - (aligned - start));
+        void* block = reinterpret_cast<void*>(aligned);
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+        return block;
+    }
 
     void release()
     {
