@@ -29,6 +29,9 @@ constexpr std::size_t kTextStage = std::size_t(64) << 10;
 // with this many held at most while a thread writes them.
 constexpr std::size_t kRunPiece = std::size_t(256) << 10;
 constexpr std::size_t kRunHeld = std::size_t(32) << 20;
+// Binary runs are copies of the scene's arrays: a few blocks on their way
+// keep the writer busy.
+constexpr std::size_t kBinaryHeld = std::size_t(4) << 20;
 
 locale_t cLocale()
 {
@@ -237,6 +240,9 @@ bool IlvoFile::rawWrite(const void* p, std::size_t n)
         m_pos += std::int64_t(n);
         return true;
     }
+    // Binary bytes after a run's go with it.
+    if (m_runOpen && !m_clearText)
+        return stageBinary(p, n) || writeCheck(false);
     if (!flushText())
         return false;
     const std::size_t w = n ? fwrite_unlocked(p, 1, n, m_file) : 0;
@@ -267,7 +273,14 @@ bool IlvoFile::writeDirect(const void* p, std::size_t n)
 
 unsigned IlvoFile::localWrite(void* p, unsigned size, unsigned count)
 {
-    if (m_hasError || !m_file || !flushText())
+    if (m_hasError || !m_file)
+        return 0;
+    if (m_runOpen && !m_clearText) {
+        if (!m_nativeByteOrder && size > 1)
+            reverseByteOrder(p, count, size);
+        return writeCheck(stageBinary(p, std::size_t(size) * count)) ? count : 0;
+    }
+    if (!flushText())
         return 0;
     if (!m_nativeByteOrder && size > 1)
         reverseByteOrder(p, count, size);
@@ -684,11 +697,17 @@ bool IlvoFile::writeArray(int n, const T* v, std::size_t textBytes, const W& tex
     // first: the stream would copy every block into its buffer before
     // writing it. A block of 128 KB stays in the processor's own cache
     // between the conversion and the system's copy of it.
+    // With a writer thread they are put in the file's order straight into
+    // its blocks, and the export goes on while the thread writes them.
     constexpr std::size_t kBlock = std::size_t(32) << 10;
     const std::size_t count = std::size_t(n);
     const bool direct = count >= kBlock;
-    if (direct && (!flushText() || std::fflush(m_file) != 0))
+    if (direct && !m_runOpen && !startRun(kBinaryHeld))
         return writeCheck(false);
+    if constexpr (sizeof(T) == 4) {
+        if (m_runOpen)
+            return stageBinaryWords(reinterpret_cast<const std::uint32_t*>(v), count) || writeCheck(false);
+    }
     m_scratch.resize(std::min(count, kBlock) * 4);
     unsigned char* const block = m_scratch.data();
     bool ok = true;
@@ -712,7 +731,7 @@ bool IlvoFile::writeArray(int n, const T* v, std::size_t textBytes, const W& tex
                 NoxByteOrder::copySwapped32(from, k, block);
             from = block;
         }
-        ok = direct ? writeDirect(from, k * 4) : rawWrite(from, k * 4);
+        ok = direct && !m_runOpen ? writeDirect(from, k * 4) : rawWrite(from, k * 4);
     }
     return ok;
 }
@@ -806,20 +825,10 @@ bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
     if (!m_textPool)
         m_textPool = std::make_unique<NoxTextBlocks::Pool>(NoxTextBlocks::poolThreads(m_textTuning));
     if (m_runOpen) {
-        // The tokens since the last run follow its text.
-        const std::size_t n = m_textUsed;
-        m_textUsed = 0;
-        m_runWriter->copy(m_text.data(), n);
-    } else {
-        // The blocks are large: past the stream, which would copy each.
-        if (!flushText() || std::fflush(m_file) != 0)
-            return writeCheck(false);
-        const int fd = fileno(m_file);
-        if (!m_runWriter && fd >= 0)
-            m_runWriter = std::make_unique<NoxTextBlocks::OrderedWriter>(fd, kRunPiece, kRunHeld);
-        m_runOpen = m_runWriter && m_runWriter->started();
-        if (m_runOpen)
-            m_runWriter->startAt(m_pos);
+        // The bytes since the last run follow its text.
+        handOnBinary();
+    } else if (!startRun(kRunHeld)) { // the blocks are large: past the stream, which would copy each
+        return writeCheck(false);
     }
     if (!m_runOpen) { // no writer thread: the blocks as they come
         const NoxTextBlocks::Sink sink{this,
@@ -838,10 +847,131 @@ bool IlvoFile::writeTextRun(const NoxTextBlocks::Run& run)
     return m_textPool->formatInOrder(run, m_textTuning.blockBytes, sink) || writeCheck(false);
 }
 
+bool IlvoFile::startRun(std::size_t heldBytes)
+{
+    if (!flushText() || std::fflush(m_file) != 0)
+        return false;
+    const int fd = fileno(m_file);
+    if (!m_runWriter && fd >= 0)
+        m_runWriter = std::make_unique<NoxTextBlocks::OrderedWriter>(fd, kRunPiece, heldBytes);
+    m_runOpen = m_runWriter && m_runWriter->started();
+    if (m_runOpen)
+        m_runWriter->startAt(m_pos);
+    m_binaryUsed = 0;
+    return true;
+}
+
+void IlvoFile::handOnBinary()
+{
+    if (m_binaryUsed > 0) {
+        m_runWriter->take(m_binary, m_binaryUsed);
+        m_binaryUsed = 0;
+    }
+    if (m_textUsed > 0) {
+        m_runWriter->copy(m_text.data(), m_textUsed);
+        m_textUsed = 0;
+    }
+}
+
+namespace {
+
+// What the native writers hand on at a time: large enough that the writer
+// thread makes few calls, small enough to stay in cache while filled.
+constexpr std::size_t kBinaryBlock = std::size_t(256) << 10;
+
+} // namespace
+
+// Room in m_binary, which is handed on when full; a block the writer gives
+// back that is much smaller (a copy of short text) is not used for this.
+void IlvoFile::binaryRoom()
+{
+    // Text tokens gathered before these bytes go first.
+    if (m_textUsed > 0)
+        handOnBinary();
+    if (m_binaryUsed == 0)
+        m_binaryAt = m_pos;
+    if (m_binaryUsed < m_binary.capacity)
+        return;
+    if (m_binaryUsed > 0)
+        m_runWriter->take(m_binary, m_binaryUsed);
+    m_binaryAt += std::int64_t(m_binaryUsed);
+    m_binaryUsed = 0;
+    if (m_binary.capacity < kBinaryBlock / 4) {
+        m_binary.text.reset(new char[kBinaryBlock]);
+        m_binary.capacity = kBinaryBlock;
+    }
+}
+
+bool IlvoFile::stageBinary(const void* p, std::size_t n)
+{
+    const auto* from = static_cast<const char*>(p);
+    while (n > 0) {
+        binaryRoom();
+        const std::size_t k = std::min(n, m_binary.capacity - m_binaryUsed);
+        std::memcpy(m_binary.text.get() + m_binaryUsed, from, k);
+        m_binaryUsed += k;
+        m_pos += std::int64_t(k);
+        from += k;
+        n -= k;
+    }
+    return !m_runWriter->failed();
+}
+
+bool IlvoFile::stageBinaryWords(const std::uint32_t* words, std::size_t n)
+{
+    while (n > 0) {
+        binaryRoom();
+        std::size_t k = (m_binary.capacity - m_binaryUsed) / 4;
+        if (k == 0) {
+            // A block's last bytes, too few for a word.
+            unsigned char w[4];
+            std::memcpy(w, words, 4);
+            if (!m_nativeByteOrder)
+                NoxByteOrder::swapEach(w, 1, 4);
+            if (!stageBinary(w, 4))
+                return false;
+            ++words;
+            --n;
+            continue;
+        }
+        k = std::min(n, k);
+        char* const out = m_binary.text.get() + m_binaryUsed;
+        if (m_nativeByteOrder)
+            std::memcpy(out, words, k * 4);
+        else
+            NoxByteOrder::copySwapped32(words, k, out);
+        m_binaryUsed += k * 4;
+        m_pos += std::int64_t(k) * 4;
+        words += k;
+        n -= k;
+    }
+    return !m_runWriter->failed();
+}
+
+bool IlvoFile::patchRun(std::int64_t at, const unsigned char* bytes, std::size_t n)
+{
+    // Bytes not handed on yet are mended here; the writer sees to the rest.
+    if (m_textUsed > 0)
+        handOnBinary();
+    const std::int64_t handedOn = m_binaryUsed > 0 ? m_binaryAt : m_pos;
+    const std::size_t before =
+        at < handedOn ? std::size_t(std::min<std::int64_t>(handedOn - at, std::int64_t(n))) : 0;
+    if (before > 0)
+        m_runWriter->patch(at, bytes, before);
+    for (std::size_t i = before; i < n; ++i) {
+        const std::int64_t inBlock = at + std::int64_t(i) - m_binaryAt;
+        if (inBlock < 0 || std::size_t(inBlock) >= m_binaryUsed)
+            return false;
+        m_binary.text[std::size_t(inBlock)] = char(bytes[i]);
+    }
+    return !m_runWriter->failed();
+}
+
 bool IlvoFile::finishRunText()
 {
     if (!m_runOpen)
         return true;
+    handOnBinary();
     m_runOpen = false;
     return m_runWriter->finish() || writeCheck(false);
 }
@@ -1199,6 +1329,14 @@ bool IlvoFile::writeSize()
     const std::int64_t size = end - top;
     if (size > std::numeric_limits<std::int32_t>::max())
         return writeCheck(false);
+    if (m_runOpen && !m_clearText) {
+        std::uint32_t v = std::uint32_t(std::int32_t(size));
+        if (!m_nativeByteOrder)
+            NoxByteOrder::swapEach(&v, 1, 4);
+        unsigned char bytes[4];
+        std::memcpy(bytes, &v, 4);
+        return patchRun(top - 4, bytes, 4) || writeCheck(false);
+    }
     if (!flushText() || std::fseek(m_file, long(top - 4), SEEK_SET) != 0)
         return writeCheck(false);
     m_pos = top - 4;

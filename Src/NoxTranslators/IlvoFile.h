@@ -249,6 +249,20 @@ protected:
     // n bytes straight to the file descriptor, after the stream's buffer and
     // the text stage are emptied.
     bool writeDirect(const void* p, std::size_t n);
+    // Starts a run written by m_runWriter's thread at the current place,
+    // after the text and the stream's buffer reach the file; m_runOpen stays
+    // false when the thread cannot be had. A new writer holds at most
+    // heldBytes on their way. False when that flush failed.
+    bool startRun(std::size_t heldBytes);
+    // Binary bytes while a run is open are gathered in m_binary, then handed
+    // on whole; put in the file's byte order on the way (words).
+    void binaryRoom();
+    bool stageBinary(const void* p, std::size_t n);
+    bool stageBinaryWords(const std::uint32_t* words, std::size_t n);
+    // m_binary's bytes go to the writer, after the text tokens before them.
+    void handOnBinary();
+    // Puts n bytes at a place of the file written before, within the run.
+    bool patchRun(std::int64_t at, const unsigned char* bytes, std::size_t n);
     // Waits until that text is in the file; false when a write of it failed.
     bool finishRunText();
     // The same, and the writer's thread stopped.
@@ -307,6 +321,10 @@ private:
     // nothing else reaches the file before it.
     std::unique_ptr<NoxTextBlocks::OrderedWriter> m_runWriter;
     bool m_runOpen = false;
+    // Binary bytes of the open run not handed on yet, the first at m_binaryAt.
+    NoxTextBlocks::Block m_binary;
+    std::size_t m_binaryUsed = 0;
+    std::int64_t m_binaryAt = 0;
 };
 
 // Keeps a record open for its scope and patches its size on every exit path.

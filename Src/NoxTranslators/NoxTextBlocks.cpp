@@ -204,6 +204,9 @@ struct OrderedWriter::State {
         std::vector<Block> blocks;
         std::size_t size = 0;
         std::int64_t at = 0;
+        // A patch instead: size bytes at `at`, written where they go.
+        bool patch = false;
+        char bytes[OrderedWriter::kPatchBytes] = {};
     };
 
     int fd = -1;
@@ -328,6 +331,19 @@ struct OrderedWriter::State {
         return 0;
     }
 
+    int writePatch(const Piece& piece)
+    {
+        for (std::size_t done = 0; done < piece.size;) {
+            const ssize_t w = ::pwrite(fd, piece.bytes + done, piece.size - done, off_t(piece.at + std::int64_t(done)));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += std::size_t(w);
+        }
+        return 0;
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -341,7 +357,9 @@ struct OrderedWriter::State {
             const bool skip = failed.load(std::memory_order_relaxed);
             lock.unlock();
             int err = 0;
-            if (!skip) {
+            if (!skip && piece.patch) {
+                err = writePatch(piece);
+            } else if (!skip) {
                 reserve(piece.at, piece.at + std::int64_t(piece.size));
                 err = writeAll(piece.parts);
             }
@@ -430,6 +448,41 @@ void OrderedWriter::copy(const char* text, std::size_t size)
     char* const stored = b.text.get();
     std::memcpy(stored, text, size);
     s.append(stored, size, std::move(b));
+}
+
+void OrderedWriter::patch(std::int64_t at, const void* bytes, std::size_t n)
+{
+    State& s = *m_state;
+    const auto* b = static_cast<const char*>(bytes);
+    n = std::min(n, kPatchBytes);
+    // Bytes of the piece still being gathered are mended in its memory,
+    // which no thread writes yet; those of pieces queued before, by a patch
+    // queued behind them.
+    State::Piece p;
+    p.patch = true;
+    p.at = at;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t where = at + std::int64_t(i);
+        if (s.gathering.size == 0 || where < s.gathering.at) {
+            p.bytes[p.size++] = b[i];
+            continue;
+        }
+        std::int64_t partAt = s.gathering.at;
+        for (const iovec& part : s.gathering.parts) {
+            if (where < partAt + std::int64_t(part.iov_len)) {
+                static_cast<char*>(part.iov_base)[where - partAt] = b[i];
+                break;
+            }
+            partAt += std::int64_t(part.iov_len);
+        }
+    }
+    if (p.size == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queued.push_back(std::move(p));
+    }
+    s.work.notify_one();
 }
 
 bool OrderedWriter::failed() const

@@ -118,6 +118,12 @@ public:
     void take(Block& block, std::size_t size);
     // A copy of text goes next (short text between blocks).
     void copy(const char* text, std::size_t size);
+    // Puts n bytes (at most kPatchBytes) at offset `at`, which was handed on
+    // before: a record's size, put in place behind the record without
+    // waiting for it to reach the file. The descriptor's own offset stays
+    // where the text ends.
+    static constexpr std::size_t kPatchBytes = 8;
+    void patch(std::int64_t at, const void* bytes, std::size_t n);
     // Whether a write has failed so far (without waiting).
     bool failed() const;
     // Waits until everything handed on is written; false, with errno set

@@ -587,3 +587,97 @@ TEST(IlvoFileByteOrder, ReverseAndNativeOrder)
 
 } // namespace
 
+
+// Large binary arrays reach the file through a writer thread, and whatever
+// follows them (scalars, strings, the sizes of records put in place behind
+// records that span many pieces) goes behind them: the bytes are the
+// format's, from any offset (a word across two pieces included), in either
+// byte order.
+TEST_F(IlvoFileTest, LargeBinaryArraysKeepTheFileInOrder)
+{
+    std::vector<float> floats(200000);
+    std::vector<std::int32_t> ints(90001);
+    std::vector<double> doubles(70000);
+    std::vector<std::uint32_t> longs(40000);
+    for (std::size_t i = 0; i < floats.size(); ++i)
+        floats[i] = float(i) * 0.37f - 1000.0f;
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = std::int32_t(i * 2654435761u);
+    for (std::size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = double(i) / 7.0;
+    for (std::size_t i = 0; i < longs.size(); ++i)
+        longs[i] = std::uint32_t(i * 40503u);
+
+    for (const bool bigEndian : {true, false}) {
+        auto word = [bigEndian](std::uint32_t v) {
+            std::string b(4, '\0');
+            for (int k = 0; k < 4; ++k)
+                b[std::size_t(k)] = char(bigEndian ? v >> (24 - 8 * k) : v >> (8 * k));
+            return b;
+        };
+        auto words = [&](const auto& a, std::size_t n) {
+            std::string b;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t v;
+                if constexpr (sizeof(a[0]) == 8) {
+                    const float f = float(a[i]);
+                    std::memcpy(&v, &f, 4);
+                } else {
+                    std::memcpy(&v, &a[i], 4);
+                }
+                b += word(v);
+            }
+            return b;
+        };
+        auto record = [&](const char* tag, const std::string& body) {
+            return std::string(tag, 8) + word(std::uint32_t(body.size())) + body;
+        };
+        for (const std::size_t lead : {0, 1, 2, 3, 4093, 262141, 262143}) {
+            const std::string before(lead, 'x');
+            const std::string inner = std::string(1, 'c') + words(longs, longs.size());
+            const std::string outer = words(ints, ints.size()) + record("INNERREC", inner) +
+                                      words(doubles, doubles.size()) + words(ints, 10);
+            const std::string expected = before + words(floats, floats.size()) + word(std::uint32_t(-5)) +
+                                         record("OUTERREC", outer) + words(floats, 3);
+            const std::string got = written(false, [&](IlvoFile& w) {
+                w.setNativeByteOrder(!bigEndian);
+                w.writeString(int(lead), before.data());
+                w.writeFloats(int(floats.size()), floats.data());
+                w.writeInt(-5);
+                {
+                    IlvoRecordScope outerRecord(w, "OUTERREC");
+                    w.writeIndices(int(ints.size()), ints.data());
+                    {
+                        IlvoRecordScope innerRecord(w, "INNERREC");
+                        w.writeChar('c');
+                        w.writeULongs(int(longs.size()), longs.data());
+                    }
+                    w.writeDoubleAsFloats(int(doubles.size()), doubles.data());
+                    w.writeIndices(10, ints.data());
+                }
+                w.writeFloats(3, floats.data());
+                EXPECT_EQ(w.tell(), std::int64_t(expected.size()));
+            });
+            EXPECT_TRUE(got == expected) << lead << " bytes first, " << (bigEndian ? "big" : "little")
+                                         << "-endian: " << got.size() << " bytes against " << expected.size();
+        }
+    }
+}
+
+// Written behind the caller, a failing disk shows at the latest when the
+// file is closed.
+TEST_F(IlvoFileTest, AFullDiskFailsLargeBinaryArrays)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::vector<float> floats(300000, 1.5f);
+    IlvoFile w;
+    ASSERT_NE(w.openFile("/dev/full", nullptr, nullptr, "wb", false), nullptr);
+    {
+        IlvoRecordScope record(w, "FLOATREC");
+        w.writeFloats(int(floats.size()), floats.data());
+    }
+    w.writeFloats(int(floats.size()), floats.data());
+    w.closeFile();
+    EXPECT_TRUE(w.hasWriteError());
+}

@@ -2,6 +2,7 @@
 // version 6 through the version-6 reader), written by the complete and the
 // reduced writer.
 #include "../NoxToolFormats.h"
+#include "../NoxToolMemory.h"
 
 #include "Ilvo7Parser.h"
 #include "NoxFromNoxTranslator.h"
@@ -13,6 +14,7 @@
 #include "native_export/NoxWriteAction.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +39,10 @@ bool readVersion6(const char* path, NoxSceneGraph& scene, std::string& message, 
 bool readNative(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction* carry,
                 const NoxToolOptions& options)
 {
+    // A binary file's arrays become the scene's one for one.
+    struct stat st {};
+    if (::stat(path, &st) == 0 && st.st_size > 0)
+        noxtool::prepareHeapForScene(std::uintmax_t(st.st_size));
     NoxFromNoxTranslator builder(scene);
     Ilvo7Parser parser(builder);
     if (options.progressUpdate)
