@@ -48,7 +48,9 @@ struct Tuning {
 };
 
 inline constexpr std::size_t kBlockBytes = std::size_t(128) << 10;
-inline constexpr int kMaxThreads = 8;
+// More formatting threads still paid on a machine of 15 cores; one core is
+// left for the thread that writes the text.
+inline constexpr int kMaxThreads = 14;
 
 // The threads a run of `bytes` of bound gets (1: the caller's alone), and
 // those a pool for any run gets.
