@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include <sys/stat.h>
@@ -743,6 +744,23 @@ int OBJParser::threadsFor(std::size_t size)
 
 bool OBJParser::parseStream(std::FILE* file, std::size_t size, bool flipTextures, bool firstGroupOnly,
                             bool objectVertices)
+{
+    // The lists grow with the text, so a file larger than the memory left
+    // fails here; the host gets a failed read, never the exception. The
+    // reader's threads are stopped and joined on the way out.
+    try {
+        return readStream(file, size, flipTextures, firstGroupOnly, objectVertices);
+    } catch (const std::bad_alloc&) {
+        m_error = false;
+        m_rest = m_textEnd = nullptr;
+        m_data = nullptr;
+        NoxSdkLog::out("OBJ: not enough memory to read the file");
+        return false;
+    }
+}
+
+bool OBJParser::readStream(std::FILE* file, std::size_t size, bool flipTextures, bool firstGroupOnly,
+                           bool objectVertices)
 {
     initProgressBar(100);
     m_format.setFlipTextures(flipTextures);

@@ -132,6 +132,7 @@ private:
 
     // size: the text's size when known, else 0.
     bool parseStream(std::FILE* file, std::size_t size, bool flipTextures, bool firstGroupOnly, bool objectVertices);
+    bool readStream(std::FILE* file, std::size_t size, bool flipTextures, bool firstGroupOnly, bool objectVertices);
     void readLineByLine(LineReader& reader);
     void readChunks(LineReader& reader, std::size_t chunkBytes, int threads, std::size_t maxLine,
                     std::size_t readAhead);

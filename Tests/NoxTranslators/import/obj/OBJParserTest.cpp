@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
+#include <new>
 #include <sys/stat.h>
 #include <type_traits>
 
@@ -305,3 +307,70 @@ TEST(ObjMended, ManyGroupsAndMaterials)
 }
 
 } // namespace
+
+namespace {
+
+// A builder that runs out of memory when a face set reaches it, on the
+// caller's thread or on the reader's threads.
+class OutOfMemoryFormat : public RecordingOBJFormat {
+public:
+    explicit OutOfMemoryFormat(bool onThreads) : m_onThreads(onThreads) {}
+    mutable std::atomic<int> thrown{0};
+
+    bool takeFaceSet(FaceSetArrays& arrays) override
+    {
+        if (!m_onThreads) {
+            ++thrown;
+            throw std::bad_alloc();
+        }
+        return RecordingOBJFormat::takeFaceSet(arrays);
+    }
+    void readyFaceSet(FaceSetArrays&) const override
+    {
+        if (m_onThreads) {
+            ++thrown;
+            throw std::bad_alloc();
+        }
+    }
+
+private:
+    bool m_onThreads;
+};
+
+} // namespace
+
+TEST(ObjOutOfMemory, FailsTheReadWithALogLineInsteadOfThrowing)
+{
+    std::string text;
+    for (int g = 0; g < 4; ++g) {
+        text += "g part" + std::to_string(g) + "\n";
+        for (int i = 0; i < 50; ++i)
+            text += "v " + std::to_string(i) + " 1 2\n";
+        text += "f -1 -2 -3\nf -4 -5 -6\n";
+    }
+    struct Case {
+        const char* name;
+        bool onThreads;
+        int threads;
+        bool lineByLine;
+    };
+    for (const Case& c : {Case{"caller, line by line", false, 1, true}, Case{"caller, 3 threads", false, 3, false},
+                          Case{"reader's threads", true, 3, false}}) {
+        SCOPED_TRACE(c.name);
+        NoxSdkLog::clear();
+        OutOfMemoryFormat format(c.onThreads);
+        OBJParser parser(format);
+        OBJParser::Tuning tuning;
+        tuning.threads = c.threads;
+        tuning.chunkBytes = c.lineByLine ? 0 : 64;
+        tuning.lineByLine = c.lineByLine;
+        parser.setTuning(tuning);
+        bool ok = true;
+        EXPECT_NO_THROW(ok = parser.parseBuffer(text, "", false, false, false));
+        ASSERT_GT(format.thrown.load(), 0);
+        EXPECT_FALSE(ok);
+        const auto lines = NoxSdkLog::getLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "OBJ: not enough memory to read the file"), lines.end());
+        NoxSdkLog::clear();
+    }
+}
