@@ -177,19 +177,28 @@ void generate(const std::string& path, double megabytes)
 
 int main(int argc, char** argv)
 {
-    double megabytes = argc > 1 ? std::atof(argv[1]) : 200.0;
+    // Flags may come anywhere: a flag taken for the file name would have a file
+    // generated under that name in the working folder.
+    std::vector<const char*> positional;
     bool fast = false;
     int only = -1;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast") == 0)
             fast = true;
         else if (std::strncmp(argv[i], "--only=", 7) == 0)
             only = std::atoi(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "unknown flag %s\n", argv[i]);
+            return 2;
+        } else
+            positional.push_back(argv[i]);
     }
-    std::string path = argc > 2 && std::strcmp(argv[2], "-") != 0 ? argv[2]
-                                : (std::filesystem::temp_directory_path() /
-                                   ("nox-objbench-" + std::to_string(int(megabytes)) + ".obj"))
-                                      .string();
+    double megabytes = !positional.empty() ? std::atof(positional[0]) : 200.0;
+    std::string path = positional.size() > 1 && std::strcmp(positional[1], "-") != 0
+                           ? positional[1]
+                           : (std::filesystem::temp_directory_path() /
+                              ("nox-objbench-" + std::to_string(int(megabytes)) + ".obj"))
+                                 .string();
     if (!std::filesystem::exists(path)) {
         std::printf("generating %s (%.0f MB)...\n", path.c_str(), megabytes);
         generate(path, megabytes);
