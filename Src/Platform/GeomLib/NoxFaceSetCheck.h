@@ -103,6 +103,17 @@ struct IntSpan {
         s.any = count > 0;
         return s;
     }
+
+    // The values 0, 1, ..., n - 1, as whoever wrote them knows.
+    static IntSpan counting(int n)
+    {
+        IntSpan s;
+        s.any = n > 0;
+        s.top = n > 0 ? std::uint32_t(n - 1) : 0;
+        s.first = 0;
+        s.last = n > 0 ? n - 1 : 0;
+        return s;
+    }
 };
 
 // validOffsets of the n values span saw.

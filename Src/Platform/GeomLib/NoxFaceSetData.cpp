@@ -157,9 +157,21 @@ bool NoxFaceSetData::checkTopology(const noxgeom::TopologySpans* spans, const ch
 
 bool NoxFaceSetData::isValid(const char** why) const
 {
+    return checkAll(nullptr, nullptr, why);
+}
+
+bool NoxFaceSetData::isValid(const noxgeom::TopologySpans& spans, const noxgeom::IntSpan& uvIndices,
+                             const char** why) const
+{
+    return checkAll(&spans, &uvIndices, why);
+}
+
+bool NoxFaceSetData::checkAll(const noxgeom::TopologySpans* spans, const noxgeom::IntSpan* uvSpan,
+                              const char** why) const
+{
     if (m_memo.has(NoxCheckMemo::kAll))
         return true;
-    if (!isTopologyValid(why))
+    if (!checkTopology(spans, why))
         return false;
     const int corners = getNumCorners();
     if (!m_normalIndices.empty()) {
@@ -172,7 +184,8 @@ bool NoxFaceSetData::isValid(const char** why) const
     if (!uvi.empty()) {
         if (uvi.getSize() != corners)
             return fail(why, "UV index count");
-        if (!validIndices(uvi, m_uvw.getUVs().getSize()))
+        if (!(uvSpan ? validIndices(*uvSpan, uvi.size(), m_uvw.getUVs().getSize())
+                     : validIndices(uvi, m_uvw.getUVs().getSize())))
             return fail(why, "UV index");
     }
     m_memo.note(NoxCheckMemo::kAll);

@@ -18,6 +18,7 @@
 class NoxGeomModif;
 class NoxQuadMeshData;
 namespace noxgeom {
+struct IntSpan;
 struct TopologySpans;
 }
 
@@ -140,6 +141,10 @@ public:
     // without a pass over them: the spans must be those of the arrays as
     // they are now.
     bool isTopologyValid(const noxgeom::TopologySpans& spans, const char** why = nullptr) const;
+    // isValid with the topology and the UV indices decided so; the normals
+    // are checked as usual.
+    bool isValid(const noxgeom::TopologySpans& spans, const noxgeom::IntSpan& uvIndices,
+                 const char** why = nullptr) const;
 
     // The faces of a quad mesh: one quad per grid cell, four explicit corners
     // each (no quad-set flag); per-point UVs become per-corner UV indices.
@@ -171,6 +176,7 @@ private:
     }
     static void assign(PyxArray<int>& a, int n, const int* v);
     bool checkTopology(const noxgeom::TopologySpans* spans, const char** why) const;
+    bool checkAll(const noxgeom::TopologySpans* spans, const noxgeom::IntSpan* uvSpan, const char** why) const;
     bool topologyClean() const;
 
     PyxArray<Vector3f> m_points;

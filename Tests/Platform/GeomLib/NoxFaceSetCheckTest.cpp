@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +116,22 @@ TEST(NoxFaceSetCheck, SpanWithinACount)
     EXPECT_TRUE(validIndices(noxgeom::IntSpan::within(5), 3, 5));
     EXPECT_FALSE(validIndices(noxgeom::IntSpan::within(5), 3, 4));
     EXPECT_FALSE(validOffsets(noxgeom::IntSpan::within(5), 3, 5));
+}
+
+// Counting up from 0 decides both checks as the values 0 ... n - 1 do.
+TEST(NoxFaceSetCheck, SpanCountingUp)
+{
+    for (int n : {0, 1, 2, 7}) {
+        std::vector<int> a;
+        for (int i = 0; i < n; ++i)
+            a.push_back(i);
+        const noxgeom::IntSpan span = noxgeom::IntSpan::counting(n);
+        for (std::int64_t limit : {-1, 0, 1, 5, 6, 7, 8}) {
+            SCOPED_TRACE(std::to_string(n) + " values, limit " + std::to_string(limit));
+            EXPECT_EQ(validOffsets(span, a.size(), limit), validOffsets(a.data(), a.size(), limit));
+            EXPECT_EQ(validIndices(span, a.size(), limit), validIndices(a.data(), a.size(), limit));
+        }
+    }
 }
 
 } // namespace

@@ -108,6 +108,32 @@ TEST(NoxFaceSetData, ParallelArraysMustMatchCorners)
     EXPECT_TRUE(d.isValid());
 }
 
+// The UV indices decided from a reader's view of them, as their array
+// decides them, with the same reason.
+TEST(NoxFaceSetData, SpansDecideUVIndicesAsTheArrays)
+{
+    const auto p = grid(3);
+    const std::vector<int> loopStarts = {0, 3}, indices = {0, 1, 2};
+    for (const std::vector<int>& uvi : std::vector<std::vector<int>>{{}, {0, 1}, {0, 1, 2}, {0, 1, 1}, {-1, 0, 1}}) {
+        NoxFaceSetData d;
+        d.setPoints(3, p.data());
+        d.getLoopStarts() = {loopStarts.begin(), loopStarts.end()};
+        d.getIndices() = {indices.begin(), indices.end()};
+        d.getUVWData().getUVs() = {{0, 0}, {1, 0}};
+        d.getUVWData().getUVIndices() = {uvi.begin(), uvi.end()};
+        const NoxFaceSetData plain = d;
+        noxgeom::TopologySpans spans;
+        spans.loopStarts.take(loopStarts.data(), loopStarts.size());
+        spans.indices.take(indices.data(), indices.size());
+        noxgeom::IntSpan uvSpan;
+        uvSpan.take(uvi.data(), uvi.size());
+        const char* why = nullptr;
+        const char* plainWhy = nullptr;
+        EXPECT_EQ(d.isValid(spans, uvSpan, &why), plain.isValid(&plainWhy)) << uvi.size();
+        EXPECT_STREQ(why, plainWhy) << uvi.size();
+    }
+}
+
 // A check that passed is remembered until the face set may change: each
 // change below, made after a passing check, must be seen by the next one.
 struct ChangeAfterCheck {

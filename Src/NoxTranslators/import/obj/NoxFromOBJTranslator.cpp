@@ -152,10 +152,11 @@ void takeCompacted(OBJFormat::FaceSetArrays& a, NoxFaceSetData& d)
 {
     // The native builder's rules for flat arrays: indices outside their list
     // become 0, and corners without points are none.
+    // The reader's own arrays come with that proved.
     const int n = a.points.getSize();
     if (n <= 0)
         a.indices.clear();
-    else if (!noxgeom::validIndices(a.indices, n))
+    else if (!a.indicesChecked && !noxgeom::validIndices(a.indices, n))
         for (int& i : a.indices)
             i = unsigned(i) < unsigned(n) ? i : 0;
     d.getPoints().swap(a.points);
@@ -193,7 +194,19 @@ void NoxFromOBJTranslator::readyFaceSet(FaceSetArrays& a) const
     auto made = std::make_unique<MadeFaceSet>();
     takeCompacted(a, made->data);
     // What holds is noted in the face set; a refusal is the builder's to say.
-    made->data.isValid();
+    const NoxFaceSetData& d = made->data;
+    if (a.indicesChecked) {
+        // The reader numbered the points and the UVs itself, so that each
+        // index addresses one of those kept, and the loops by face count up
+        // from 0: the checks of those arrays are decided without a pass.
+        noxgeom::TopologySpans spans;
+        spans.loopStarts.take(d.getLoopStarts().data(), d.getLoopStarts().size());
+        spans.faceLoops = noxgeom::IntSpan::counting(d.getFaceLoops().getSize());
+        spans.indices = noxgeom::IntSpan::within(d.getNumPoints());
+        d.isValid(spans, noxgeom::IntSpan::within(d.getUVWData().getUVs().getSize()));
+    } else {
+        d.isValid();
+    }
     a.made = std::move(made);
 }
 

@@ -7,13 +7,12 @@ namespace objconv {
 void FirstUseNumbering::begin(int lo, int hi)
 {
     m_base = lo;
-    const std::size_t range = hi >= lo ? std::size_t(hi - lo) + 1 : 0;
-    if (m_stamps.size() < range) {
-        m_stamps.resize(range, 0);
-        m_numbers.resize(range, 0);
-    }
+    const std::size_t range = hi >= lo ? std::size_t(std::int64_t(hi) - lo) + 1 : 0;
+    if (m_slots.size() < range)
+        m_slots.resize(range, Slot{0, 0});
     if (++m_current == 0) { // wrapped: every old mark must go
-        std::fill(m_stamps.begin(), m_stamps.end(), 0u);
+        for (Slot& s : m_slots)
+            s.stamp = 0;
         m_current = 1;
     }
 }

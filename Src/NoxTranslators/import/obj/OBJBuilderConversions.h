@@ -7,6 +7,8 @@
 #include "PyxArray.h"
 #include "Vector2f.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,10 +29,39 @@ void uFastestToVFastest(const T* in, int nu, int nv, int width, std::vector<T>& 
                     in[(std::size_t(j) * std::size_t(nu) + std::size_t(i)) * std::size_t(width) + std::size_t(k)];
 }
 
+// The lowest and highest of index lists as they pass; lists with nothing in
+// them lie within every count. One loop without a branch, which the compiler
+// takes many at a time: it runs over every corner of a file.
+struct IndexBounds {
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+
+    void take(const int* a, std::size_t n)
+    {
+        int l = lo, h = hi;
+        for (std::size_t i = 0; i < n; ++i) {
+            l = a[i] < l ? a[i] : l;
+            h = a[i] > h ? a[i] : h;
+        }
+        lo = l;
+        hi = h;
+    }
+    void take(int v)
+    {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    // Every value inside [0, count).
+    bool within(int count) const { return lo >= 0 && hi < count; }
+    // How many values [lo, hi] holds.
+    std::size_t range() const { return hi >= lo ? std::size_t(std::int64_t(hi) - lo) + 1 : 0; }
+};
+
 // Numbers the indices of one list at a time by their first use. A slot is
 // new when its stamp is not the current one, so the slots are not cleared
 // from list to list; they cover the range of indices the list uses, so that
-// numbering costs the list, not the file's count.
+// numbering costs the list, not the file's count. Stamp and number share a
+// slot: the lists address it at random, and one miss brings both.
 class FirstUseNumbering {
 public:
     // Starts a numbering of indices in [lo, hi].
@@ -38,18 +69,34 @@ public:
     // True when index had no number yet: it gets next.
     bool take(int index, int next)
     {
-        const std::size_t k = std::size_t(index - m_base);
-        if (m_stamps[k] == m_current)
+        Slot& s = m_slots[std::size_t(index - m_base)];
+        if (s.stamp == m_current)
             return false;
-        m_stamps[k] = m_current;
-        m_numbers[k] = next;
+        s.stamp = m_current;
+        s.number = next;
         return true;
     }
-    int& number(int index) { return m_numbers[std::size_t(index - m_base)]; }
+    int& number(int index) { return m_slots[std::size_t(index - m_base)].number; }
+    // The number of index; at its first use that is next, which then
+    // advances, and first(index) is called.
+    template <class First>
+    int numberAtFirstUse(int index, int& next, First&& first)
+    {
+        Slot& s = m_slots[std::size_t(index - m_base)];
+        if (s.stamp != m_current) {
+            s.stamp = m_current;
+            s.number = next++;
+            first(index);
+        }
+        return s.number;
+    }
 
 private:
-    std::vector<int> m_numbers;
-    std::vector<std::uint32_t> m_stamps;
+    struct Slot {
+        std::uint32_t stamp;
+        int number;
+    };
+    std::vector<Slot> m_slots;
     std::uint32_t m_current = 0;
     int m_base = 0;
 };

@@ -49,6 +49,10 @@ public:
         bool uvsCompacted = false;
         PyxArray<Vector2f> uvPairs;
         PyxArray<float> uvThirds;
+        // Set by the reader, which made every index address one of points
+        // (and, when it compacted the UVs, every UV index one of uvPairs):
+        // the receiver need not check them again.
+        bool indicesChecked = false;
         // What readyFaceSet made of the arrays, for takeFaceSet: the
         // receiver's own.
         struct Made {

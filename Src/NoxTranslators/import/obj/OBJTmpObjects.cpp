@@ -125,6 +125,29 @@ void TmpFaceSet::addFaces(const std::shared_ptr<const ObjFaceArrays>& arrays, st
     m_hasUVs = true;
 }
 
+TmpFaceSet::CornerRun TmpFaceSet::cornersOf(const Piece& p)
+{
+    if (p.arrays) {
+        const ObjFaceArrays& a = *p.arrays;
+        const std::size_t first = a.cornerAt(p.firstFace), last = a.cornerAt(p.endFace);
+        return {a.corners.data() + first, a.cornerUVs.data() + first, last - first};
+    }
+    return {p.v.data(), p.vt.empty() ? nullptr : p.vt.data(), p.v.size()};
+}
+
+void TmpFaceSet::appendFaceStarts(const Piece& p, std::size_t base, std::vector<int>& out)
+{
+    if (p.arrays) {
+        const ObjFaceArrays& a = *p.arrays;
+        const std::size_t first = a.cornerAt(p.firstFace);
+        for (std::size_t k = p.firstFace; k < p.endFace; ++k)
+            out.push_back(int(base + (a.faceStarts[k] - first)));
+    } else {
+        for (int s : p.starts)
+            out.push_back(int(base) + s);
+    }
+}
+
 void TmpFaceSet::gatherFaces()
 {
     pyxReserve(m_faceStarts, m_faces + 1);
@@ -132,30 +155,63 @@ void TmpFaceSet::gatherFaces()
     if (m_hasUVs)
         pyxReserve(m_textureIndices, m_corners);
     for (Piece& p : m_pieces) {
-        const std::size_t base = m_vertexIndices.size();
-        if (p.arrays) {
-            const ObjFaceArrays& a = *p.arrays;
-            const std::size_t first = a.cornerAt(p.firstFace), last = a.cornerAt(p.endFace);
-            for (std::size_t k = p.firstFace; k < p.endFace; ++k)
-                m_faceStarts.push_back(int(base + (a.faceStarts[k] - first)));
-            m_vertexIndices.insert(m_vertexIndices.end(), a.corners.begin() + std::ptrdiff_t(first),
-                                 a.corners.begin() + std::ptrdiff_t(last));
-            m_textureIndices.insert(m_textureIndices.end(), a.cornerUVs.begin() + std::ptrdiff_t(first),
-                                  a.cornerUVs.begin() + std::ptrdiff_t(last));
-        } else {
-            for (int s : p.starts)
-                m_faceStarts.push_back(int(base) + s);
-            m_vertexIndices.insert(m_vertexIndices.end(), p.v.begin(), p.v.end());
-            if (m_hasUVs) {
-                if (p.vt.empty())
-                    m_textureIndices.resize(m_textureIndices.size() + p.v.size(), -1);
-                else
-                    m_textureIndices.insert(m_textureIndices.end(), p.vt.begin(), p.vt.end());
-            }
+        appendFaceStarts(p, m_vertexIndices.size(), m_faceStarts);
+        const CornerRun r = cornersOf(p);
+        m_vertexIndices.insert(m_vertexIndices.end(), r.v, r.v + r.n);
+        if (m_hasUVs) {
+            if (r.vt)
+                m_textureIndices.insert(m_textureIndices.end(), r.vt, r.vt + r.n);
+            else
+                m_textureIndices.resize(m_textureIndices.size() + r.n, -1);
         }
         p = Piece(); // the arrays go once no other face set needs them
     }
     m_pieces.clear();
+    m_faceStarts.push_back(int(m_vertexIndices.size()));
+}
+
+int TmpFaceSet::dropFaces(int vertexCount, int uvCount, std::vector<int>& runStarts, bool& usesDefaultUV,
+                          objconv::IndexBounds& points, objconv::IndexBounds& uvs)
+{
+    const bool hasUVs = !m_textureIndices.empty();
+    const int faces = int(m_faceStarts.size()) - 1;
+    points = objconv::IndexBounds();
+    uvs = objconv::IndexBounds();
+    std::size_t run = 0;
+    int kept = 0;
+    std::size_t write = 0;
+    for (int f = 0; f < faces; ++f) {
+        while (run < runFirstFaces.size() && runFirstFaces[run] <= f)
+            runStarts[run++] = kept;
+        std::size_t b = std::size_t(m_faceStarts[std::size_t(f)]), e = std::size_t(m_faceStarts[std::size_t(f) + 1]);
+        bool ok = true;
+        for (std::size_t k = b; k < e && ok; ++k)
+            ok = addressesVertex(m_vertexIndices[k], vertexCount);
+        if (!ok)
+            continue;
+        m_faceStarts[std::size_t(kept++)] = int(write);
+        for (std::size_t k = b; k < e; ++k, ++write) {
+            m_vertexIndices[write] = m_vertexIndices[k];
+            points.take(m_vertexIndices[k]);
+            if (hasUVs) {
+                int t = m_textureIndices[k];
+                if (t < 0 || t >= uvCount) {
+                    t = uvCount;
+                    usesDefaultUV = true;
+                }
+                m_textureIndices[write] = t;
+                uvs.take(t);
+            }
+        }
+    }
+    while (run < runFirstFaces.size())
+        runStarts[run++] = kept;
+    m_faceStarts.resize(std::size_t(kept));
+    m_faceStarts.push_back(int(write));
+    m_vertexIndices.resize(write);
+    if (hasUVs)
+        m_textureIndices.resize(write);
+    return kept;
 }
 
 void TmpFaceSet::prepare(const OBJ2IlvoData& data, bool objectVertices, bool dropUnused, FaceSetScratch& scratch)
@@ -175,105 +231,140 @@ void TmpFaceSet::makeReady(const OBJ2IlvoData& data, bool objectVertices, bool d
     // Texture indices that address none take the default coordinate, which
     // the replay appends behind the file's own when a face set needs it.
     const int uvCount = data.textCoordCountBeforeReplay();
-    gatherFaces();
-    m_faceStarts.push_back(int(m_vertexIndices.size()));
-    const bool hasUVs = !m_textureIndices.empty();
+    const bool hasUVs = m_hasUVs && m_corners > 0;
+    const int faces = int(m_faces);
 
-    // Drop the faces that use an index addressing no vertex (compacting in
-    // place), give corners without a valid texture index the default, and
-    // carry the material runs over to the kept face numbers.
-    const int faces = int(m_faceStarts.size()) - 1;
-    std::size_t run = 0;
+    // What the indices span, from one pass that only reads them. Files whose
+    // every index addresses something, nearly all, keep every face as it is
+    // and are numbered straight from the pieces; the others are gathered,
+    // and the faces that use an index addressing no vertex dropped.
+    objconv::IndexBounds points, uvs;
+    for (const Piece& p : m_pieces) {
+        const CornerRun r = cornersOf(p);
+        points.take(r.v, r.n);
+        if (hasUVs) {
+            if (r.vt)
+                uvs.take(r.vt, r.n);
+            else if (r.n > 0)
+                uvs.take(-1);
+        }
+    }
     std::vector<int>& runStarts = ready->runStarts;
     runStarts.assign(runFirstFaces.size(), 0);
-    int kept = 0;
-    std::size_t write = 0;
-    // Files whose every index addresses something, nearly all, keep every
-    // face as it is: one pass without branches tells.
-    if (noxgeom::validIndices(m_vertexIndices.data(), m_vertexIndices.size(), vertexCount) &&
-        (!hasUVs || noxgeom::validIndices(m_textureIndices.data(), m_textureIndices.size(), uvCount))) {
-        kept = faces;
-        write = m_vertexIndices.size();
-        for (; run < runFirstFaces.size(); ++run)
+    bool gathered = false;
+    int kept = faces;
+    if (points.within(vertexCount) && (!hasUVs || uvs.within(uvCount))) {
+        for (std::size_t run = 0; run < runFirstFaces.size(); ++run)
             runStarts[run] = std::min(runFirstFaces[run], faces);
+    } else {
+        gatherFaces();
+        gathered = true;
+        kept = dropFaces(vertexCount, uvCount, runStarts, ready->usesDefaultUV, points, uvs);
     }
-    for (int f = kept; f < faces; ++f) {
-        while (run < runFirstFaces.size() && runFirstFaces[run] <= f)
-            runStarts[run++] = kept;
-        std::size_t b = std::size_t(m_faceStarts[std::size_t(f)]), e = std::size_t(m_faceStarts[std::size_t(f) + 1]);
-        bool ok = true;
-        for (std::size_t k = b; k < e && ok; ++k)
-            ok = addressesVertex(m_vertexIndices[k], vertexCount);
-        if (!ok)
-            continue;
-        m_faceStarts[std::size_t(kept++)] = int(write);
-        for (std::size_t k = b; k < e; ++k, ++write) {
-            m_vertexIndices[write] = m_vertexIndices[k];
-            if (hasUVs) {
-                int t = m_textureIndices[k];
-                if (t < 0 || t >= uvCount) {
-                    t = uvCount;
-                    ready->usesDefaultUV = true;
-                }
-                m_textureIndices[write] = t;
-            }
-        }
-    }
-    while (run < runFirstFaces.size())
-        runStarts[run++] = kept;
-    m_faceStarts.resize(std::size_t(kept));
-    m_faceStarts.push_back(int(write));
-    m_vertexIndices.resize(write);
-    if (hasUVs)
-        m_textureIndices.resize(write);
     ready->kept = kept;
 
-    // The points: one pass over the index list, numbering each vertex at its
-    // first use. The arrays go to the format, which may take them.
+    // Every index now addresses a vertex, and every texture index a UV of
+    // the file or the default. The arrays go to the format, which may take
+    // them.
     OBJFormat::FaceSetArrays& arrays = ready->arrays;
     const Vector3f* all = reinterpret_cast<const Vector3f*>(data.getVertices().data());
-    if (objectVertices || dropUnused) {
-        int lo = vertexCount, hi = -1;
-        for (int index : m_vertexIndices) {
-            lo = std::min(lo, index);
-            hi = std::max(hi, index);
-        }
-        objconv::FirstUseNumbering& numbering = scratch.points;
-        numbering.begin(lo, hi);
-        std::vector<int> used;
-        for (int& index : m_vertexIndices) {
-            if (numbering.take(index, int(used.size())))
-                used.push_back(index);
-            if (objectVertices)
-                index = numbering.number(index);
-        }
-        if (!objectVertices) {
-            // File order among the vertices used.
-            std::sort(used.begin(), used.end());
-            for (std::size_t k = 0; k < used.size(); ++k)
-                numbering.number(used[k]) = int(k);
-            for (int& index : m_vertexIndices)
-                index = numbering.number(index);
-        }
-        arrays.points.reserve(used.size());
-        for (int v : used)
-            arrays.points.push_back(all[v]);
+    const bool compactsUVs = objectVertices && hasUVs && data.format().takesCompactedUVs();
+    if (objectVertices && (!hasUVs || compactsUVs)) {
+        numberByFirstUse(data, gathered, points, compactsUVs ? &uvs : nullptr, arrays, scratch);
+        arrays.uvsCompacted = compactsUVs;
     } else {
-        arrays.points.assign(all, all + vertexCount);
+        if (!gathered)
+            gatherFaces();
+        if (objectVertices || dropUnused) {
+            objconv::FirstUseNumbering& numbering = scratch.points;
+            numbering.begin(points.lo, points.hi);
+            std::vector<int> used;
+            for (int& index : m_vertexIndices) {
+                if (numbering.take(index, int(used.size())))
+                    used.push_back(index);
+                if (objectVertices)
+                    index = numbering.number(index);
+            }
+            if (!objectVertices) {
+                // File order among the vertices used.
+                std::sort(used.begin(), used.end());
+                for (std::size_t k = 0; k < used.size(); ++k)
+                    numbering.number(used[k]) = int(k);
+                for (int& index : m_vertexIndices)
+                    index = numbering.number(index);
+            }
+            arrays.points.reserve(used.size());
+            for (int v : used)
+                arrays.points.push_back(all[v]);
+        } else {
+            arrays.points.assign(all, all + vertexCount);
+        }
+        arrays.faceStarts.swap(m_faceStarts);
+        arrays.indices.swap(m_vertexIndices);
+        if (hasUVs)
+            arrays.uvIndices.swap(m_textureIndices);
     }
-    arrays.faceStarts.swap(m_faceStarts);
-    arrays.indices.swap(m_vertexIndices);
-    if (hasUVs)
-        arrays.uvIndices.swap(m_textureIndices);
     arrays.compactUVs = objectVertices;
-    // Every index addresses a UV of the file or is the default.
-    if (objectVertices && hasUVs && data.format().takesCompactedUVs()) {
-        scratch.uvs.compactInPlace(arrays.uvIndices, uvCount, data.getTextCoords().data(), arrays.uvPairs,
-                                   arrays.uvThirds, true);
-        arrays.uvsCompacted = true;
-    }
+    arrays.indicesChecked = true;
     data.format().readyFaceSet(arrays);
     m_ready = std::move(ready);
+}
+
+void TmpFaceSet::numberByFirstUse(const OBJ2IlvoData& data, bool gathered, const objconv::IndexBounds& points,
+                                  const objconv::IndexBounds* uvs, OBJFormat::FaceSetArrays& arrays,
+                                  FaceSetScratch& scratch)
+{
+    // One pass over the corners numbers the points and, when asked, the UVs
+    // by their first use, as objconv::UVCompactor::compactInPlace would with
+    // its default: index uvCount is the default coordinate (0, 0, 0).
+    const Vector3f* all = reinterpret_cast<const Vector3f*>(data.getVertices().data());
+    const float* uvw = data.getTextCoords().data();
+    const int uvCount = data.textCoordCountBeforeReplay();
+    const std::size_t corners = gathered ? m_vertexIndices.size() : m_corners;
+    objconv::FirstUseNumbering& pointNumbers = scratch.points;
+    objconv::FirstUseNumbering& uvNumbers = scratch.uvs;
+    pointNumbers.begin(points.lo, points.hi);
+    arrays.indices.reserve(corners);
+    arrays.points.reserve(std::min(corners, points.range()));
+    if (uvs) {
+        uvNumbers.begin(uvs->lo, uvs->hi);
+        arrays.uvIndices.reserve(corners);
+        arrays.uvPairs.reserve(std::min(corners, uvs->range()));
+        arrays.uvThirds.reserve(std::min(corners, uvs->range()));
+    }
+    int nextPoint = 0, nextUV = 0;
+    auto number = [&](const int* v, const int* vt, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            arrays.indices.push_back(
+                pointNumbers.numberAtFirstUse(v[k], nextPoint, [&](int i) { arrays.points.push_back(all[i]); }));
+            if (uvs)
+                arrays.uvIndices.push_back(uvNumbers.numberAtFirstUse(vt[k], nextUV, [&](int t) {
+                    if (t < uvCount) {
+                        arrays.uvPairs.emplace_back(uvw[std::size_t(t) * 3], uvw[std::size_t(t) * 3 + 1]);
+                        arrays.uvThirds.push_back(uvw[std::size_t(t) * 3 + 2]);
+                    } else {
+                        arrays.uvPairs.emplace_back(0.0f, 0.0f);
+                        arrays.uvThirds.push_back(0.0f);
+                    }
+                }));
+        }
+    };
+    if (gathered) {
+        number(m_vertexIndices.data(), m_textureIndices.data(), m_vertexIndices.size());
+        arrays.faceStarts.swap(m_faceStarts);
+        std::vector<int>().swap(m_vertexIndices);
+        std::vector<int>().swap(m_textureIndices);
+        return;
+    }
+    arrays.faceStarts.reserve(m_faces + 1);
+    for (Piece& p : m_pieces) {
+        appendFaceStarts(p, arrays.indices.size(), arrays.faceStarts);
+        const CornerRun r = cornersOf(p);
+        number(r.v, r.vt, r.n);
+        p = Piece(); // the arrays go once no other face set needs them
+    }
+    m_pieces.clear();
+    arrays.faceStarts.push_back(int(arrays.indices.size()));
 }
 
 void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)

@@ -98,10 +98,10 @@ public:
 };
 
 // The scratch of one thread that makes face sets ready: the numbering of
-// points, and the UV compaction when the format takes compacted UVs.
+// points, and of UVs when the format takes compacted UVs.
 struct FaceSetScratch {
     objconv::FirstUseNumbering points;
-    objconv::UVCompactor uvs;
+    objconv::FirstUseNumbering uvs;
 };
 
 class TmpFaceSet : public TmpObject {
@@ -140,9 +140,33 @@ private:
         // corner, -1 for corners without.
         std::vector<int> vt;
     };
-    // The faces as one list each, in m_faceStarts, m_vertexIndices and (when
-    // any face has texture indices) m_textureIndices.
+    // A piece's corners: vertex indices and, when it has them, texture
+    // indices beside them.
+    struct CornerRun {
+        const int* v;
+        const int* vt; // null: no texture index
+        std::size_t n;
+    };
+    static CornerRun cornersOf(const Piece& p);
+    // The starts of the piece's faces, its corners placed from base on.
+    static void appendFaceStarts(const Piece& p, std::size_t base, std::vector<int>& out);
+    // The faces as one list each, in m_faceStarts (with the end behind the
+    // last face), m_vertexIndices and (when any face has texture indices)
+    // m_textureIndices.
     void gatherFaces();
+    // Of the gathered faces, drops those that use an index addressing no
+    // vertex, gives corners without a valid texture index the default
+    // (uvCount), and carries the material runs over to the kept face
+    // numbers; answers how many faces are kept, with the bounds of what
+    // their corners index.
+    int dropFaces(int vertexCount, int uvCount, std::vector<int>& runStarts, bool& usesDefaultUV,
+                  objconv::IndexBounds& points, objconv::IndexBounds& uvs);
+    // The arrays of faces that address only vertices (and, with uvs, UVs of
+    // the file or the default) within those bounds, points and UVs numbered
+    // by first use: from the pieces, or from the gathered lists.
+    void numberByFirstUse(const OBJ2IlvoData& data, bool gathered, const objconv::IndexBounds& points,
+                          const objconv::IndexBounds* uvs, OBJFormat::FaceSetArrays& arrays,
+                          FaceSetScratch& scratch);
 
     std::vector<Piece> m_pieces;
     std::size_t m_faces = 0, m_corners = 0;

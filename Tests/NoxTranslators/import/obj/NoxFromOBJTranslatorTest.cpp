@@ -283,6 +283,12 @@ TEST(NoxFromOBJTranslator, UVsCompactedByTheReaderOnAnyThreads)
         "f 1/4 2/2 3/3\nf 9/1 2/2 3/3\nf 2/2 3/3 4/1\ng c\nf 1/4 2/1 3/2\nf 4/-1 2/-2 3/-3\ng d\nf 1 2 3\n"
         "f 4/1 3/2 2/3\ng e\nf 2/2 3/3 4/5\ng a\nf 3/3 4/4 1/1\n",
         square + "g a\nf 4/2 3/3 2/2\ng b\nf 1 2 3\ng c\nf 3/1 2/3 1/2 4/1\nvt 0.25 0.75\nf 1/4 2/4 3/1\n",
+        // Faces dropped in the middle of a set and at its ends, a set whose
+        // every face is dropped, one without faces, one whose texture
+        // indices all address nothing, and one without any.
+        square + "g a\nf 5/1 2/2 3/3\nf 1/1 2/2 3/3\nf 1/2 0/2 3/3\nf 2/3 3/1 4/2\nf 4/1 -9/2 1/3\n"
+        "g b\nf 7/1 8/2 9/3\nf -5/1 2/2 3/3\ng c\ng d\nf 1/7 2/8 3/9\nf 3/0 4/-7 1/5\n"
+        "g e\nf 4 3 2\nf 2 1 4\ng f\nf 1/3 4/3 3/1\nf 2/2 1/1 4/3 3/2\n",
     };
     auto faceSets = [](const NoxSceneGraph& scene) {
         std::vector<const NoxFaceSetData*> out;
@@ -306,36 +312,39 @@ TEST(NoxFromOBJTranslator, UVsCompactedByTheReaderOnAnyThreads)
         one.lineByLine = true;
         several.threads = 3;
         several.chunkBytes = 5;
-        auto read = [&](NoxFromOBJTranslator& builder, const OBJParser::Tuning& tuning) {
-            OBJParser parser(builder);
-            parser.setTuning(tuning);
-            return parser.parseFile(path.string().c_str(), false, false, true);
-        };
-        NoxSDK::resetGlobals();
-        NoxSceneGraph want;
-        SelfCompactingBuilder reference(want);
-        ASSERT_TRUE(read(reference, one));
-        for (const OBJParser::Tuning& tuning : {one, several}) {
+        for (const bool objectVertices : {true, false}) {
+            SCOPED_TRACE(objectVertices ? "object vertices" : "file's vertices");
+            auto read = [&](NoxFromOBJTranslator& builder, const OBJParser::Tuning& tuning) {
+                OBJParser parser(builder);
+                parser.setTuning(tuning);
+                return parser.parseFile(path.string().c_str(), false, false, objectVertices);
+            };
             NoxSDK::resetGlobals();
-            NoxSceneGraph got;
-            NoxFromOBJTranslator builder(got);
-            ASSERT_TRUE(read(builder, tuning));
-            EXPECT_SCENE_OK(got);
-            EXPECT_EQ(NoxSceneDump::describe(got), NoxSceneDump::describe(want));
-            const auto w = faceSets(want), g = faceSets(got);
-            ASSERT_EQ(g.size(), w.size());
-            ASSERT_GT(w.size(), 2u);
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                SCOPED_TRACE("face set " + std::to_string(k));
-                EXPECT_EQ(g[k]->getPoints(), w[k]->getPoints());
-                EXPECT_EQ(g[k]->getLoopStarts(), w[k]->getLoopStarts());
-                EXPECT_EQ(g[k]->getIndices(), w[k]->getIndices());
-                const NoxCoordsUVWData& gu = g[k]->getUVWData();
-                const NoxCoordsUVWData& wu = w[k]->getUVWData();
-                EXPECT_EQ(gu.getUVs(), wu.getUVs());
-                EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices());
-                EXPECT_EQ(gu.getW(), wu.getW());
-                EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag());
+            NoxSceneGraph want;
+            SelfCompactingBuilder reference(want);
+            ASSERT_TRUE(read(reference, one));
+            for (const OBJParser::Tuning& tuning : {one, several}) {
+                NoxSDK::resetGlobals();
+                NoxSceneGraph got;
+                NoxFromOBJTranslator builder(got);
+                ASSERT_TRUE(read(builder, tuning));
+                EXPECT_SCENE_OK(got);
+                EXPECT_EQ(NoxSceneDump::describe(got), NoxSceneDump::describe(want));
+                const auto w = faceSets(want), g = faceSets(got);
+                ASSERT_EQ(g.size(), w.size());
+                ASSERT_GT(w.size(), 2u);
+                for (std::size_t k = 0; k < w.size(); ++k) {
+                    SCOPED_TRACE("face set " + std::to_string(k));
+                    EXPECT_EQ(g[k]->getPoints(), w[k]->getPoints());
+                    EXPECT_EQ(g[k]->getLoopStarts(), w[k]->getLoopStarts());
+                    EXPECT_EQ(g[k]->getIndices(), w[k]->getIndices());
+                    const NoxCoordsUVWData& gu = g[k]->getUVWData();
+                    const NoxCoordsUVWData& wu = w[k]->getUVWData();
+                    EXPECT_EQ(gu.getUVs(), wu.getUVs());
+                    EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices());
+                    EXPECT_EQ(gu.getW(), wu.getW());
+                    EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag());
+                }
             }
         }
     }
