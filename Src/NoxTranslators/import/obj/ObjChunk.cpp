@@ -72,7 +72,9 @@ inline const char* lineEndNul(const char* p, const char* stop, bool& nul)
     // one for each block of 16, whose outcome changes from line to line.
     // The text's padding allows reading that far while 32 bytes are left.
     if (stop - p >= 32) {
-        const std::uint64_t m = stops(p) | stops(p + 16) << 16 | stops(p + 32) << 32 | stops(p + 48) << 48;
+        std::uint64_t m = stops(p) | stops(p + 16) << 16;
+        if (!m)
+            m = stops(p + 32) << 32 | stops(p + 48) << 48;
         if (m) {
             const char* e = p + std::countr_zero(m);
             if (e >= stop)
