@@ -67,27 +67,10 @@ inline const char* lineEndNul(const char* p, const char* stop, bool& nul)
         return std::uint64_t(unsigned(_mm_movemask_epi8(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, nl), _mm_cmpeq_epi8(b, cr)), _mm_cmpeq_epi8(b, zero)))));
     };
-    const char* q = p;
-    // Nearly every line ends within 64 bytes: one test for them all, not
-    // one for each block of 16, whose outcome changes from line to line.
-    // The text's padding allows reading that far while 32 bytes are left.
-    if (stop - p >= 32) {
-        std::uint64_t m = stops(p) | stops(p + 16) << 16;
-        if (!m)
-            m = stops(p + 32) << 32 | stops(p + 48) << 48;
-        if (m) {
-            const char* e = p + std::countr_zero(m);
-            if (e >= stop)
-                return stop;
-            if (*e != 0)
-                return e;
-            nul = true;
-            return lineEnd(e, stop);
-        }
-        q = p + 64;
-    }
-    for (; q < stop; q += 16) {
-        if (const std::uint64_t m = stops(q)) {
+    // 32 bytes at a time, which may pass stop (the text is padded): half
+    // the tests of 16 at a time, whose outcome changes from line to line.
+    for (const char* q = p; q < stop; q += 32) {
+        if (const std::uint64_t m = stops(q) | stops(q + 16) << 16) {
             const char* e = q + std::countr_zero(m);
             if (e >= stop)
                 break;
