@@ -206,7 +206,10 @@ void OBJ2IlvoData::addVertexNormal(float, float, float) {}
 void OBJ2IlvoData::addVertices(std::size_t n, const float* xyz, const float* weights)
 {
     m_vertices.append(xyz, 3 * n);
-    m_weights.append(weights, n);
+    if (weights)
+        m_weights.append(weights, n);
+    else
+        m_weights.appendFilled(1.0f, n);
 }
 
 void OBJ2IlvoData::addTextCoords(std::size_t n, const float* uvw)

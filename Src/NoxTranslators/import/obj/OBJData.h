@@ -46,7 +46,8 @@ public:
     virtual void addLine(int n, const int* v, const int* vt) = 0;
     virtual void addFace(int n, const int* v, const int* vt, const int* vn) = 0;
     // Runs of the statements above, as the reader's fast path has them: n
-    // vertices (x, y, z triples and their weights), n texture coordinates (u,
+    // vertices (x, y, z triples and their weights, null when every weight is
+    // 1), n texture coordinates (u,
     // v, w triples), and faces [firstFace, endFace) of arrays whose indices
     // are converted already, which the collector may keep instead of copying.
     virtual void addVertices(std::size_t n, const float* xyz, const float* weights) = 0;

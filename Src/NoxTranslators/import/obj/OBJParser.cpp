@@ -681,7 +681,8 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
         std::uint32_t doneV = 0, doneT = 0, doneF = 0;
         auto flush = [&](std::uint32_t v, std::uint32_t t, std::uint32_t f) {
             if (v > doneV)
-                m_data->addVertices(v - doneV, c->xyz.data() + 3 * std::size_t(doneV), c->weights.data() + doneV);
+                m_data->addVertices(v - doneV, c->xyz.data() + 3 * std::size_t(doneV),
+                                    c->weights.empty() ? nullptr : c->weights.data() + doneV);
             if (t > doneT)
                 m_data->addTextCoords(t - doneT, c->uvw.data() + 3 * std::size_t(doneT));
             if (f > doneF)
@@ -709,7 +710,7 @@ void OBJParser::readChunks(LineReader& reader, std::size_t chunkBytes, int threa
             }
         }
         if (!serialFrom) {
-            flush(std::uint32_t(c->weights.size()), std::uint32_t(c->uvw.size() / 3), faceCount);
+            flush(std::uint32_t(c->xyz.size() / 3), std::uint32_t(c->uvw.size() / 3), faceCount);
             feed.release(++j);
             continue;
         }

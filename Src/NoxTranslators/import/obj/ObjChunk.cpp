@@ -56,6 +56,53 @@ inline const char* lineEnd(const char* p, const char* stop)
 #endif
 }
 
+// As lineEnd, and whether a NUL byte comes first: the search for the line's
+// end finds the NULs too, so that no text is searched twice for them.
+inline const char* lineEndNul(const char* p, const char* stop, bool& nul)
+{
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    auto stops = [&](const char* q) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, nl), _mm_cmpeq_epi8(b, cr)), _mm_cmpeq_epi8(b, zero)))));
+    };
+    const char* q = p;
+    // Nearly every line ends within 64 bytes: one test for them all, not
+    // one for each block of 16, whose outcome changes from line to line.
+    // The text's padding allows reading that far while 32 bytes are left.
+    if (stop - p >= 32) {
+        const std::uint64_t m = stops(p) | stops(p + 16) << 16 | stops(p + 32) << 32 | stops(p + 48) << 48;
+        if (m) {
+            const char* e = p + std::countr_zero(m);
+            if (e >= stop)
+                return stop;
+            if (*e != 0)
+                return e;
+            nul = true;
+            return lineEnd(e, stop);
+        }
+        q = p + 64;
+    }
+    for (; q < stop; q += 16) {
+        if (const std::uint64_t m = stops(q)) {
+            const char* e = q + std::countr_zero(m);
+            if (e >= stop)
+                break;
+            if (*e != 0)
+                return e;
+            nul = true;
+            return lineEnd(e, stop);
+        }
+    }
+    return stop;
+#else
+    const char* e = lineEnd(p, stop);
+    nul = std::memchr(p, 0, std::size_t(e - p)) != nullptr;
+    return e;
+#endif
+}
+
 // What the line handler does with a statement other than v, vt, vn and f:
 // nothing (it is only readable), or something of its own.
 bool hasHandler(int keyword)
@@ -114,63 +161,132 @@ bool mayContinue(int keyword)
 
 enum class FaceRead { kOk, kMalformed, kContinued };
 
-// "a/b/c" where each is one to eight digits: what scanVertex reads from it,
-// and the position of the character behind it; null for any other text.
-// The text is padded: the masks of the 32 bytes at p find where the three
-// numbers lie, so that the next vertex's start does not wait for this one's
-// digits.
-inline const char* plainTriple(const char* p, int vals[3])
+#if defined(__SSE2__)
+// Where the digits and slashes of an index list lie: bit k for base[k], in
+// the bytes classified (up to 64, and at least up to the line's end or 27
+// bytes past the vertex being read, the longest that the masks take).
+struct FaceMasks {
+    const char* base;
+    std::uint64_t digit, slash;
+    int covered;
+};
+
+// Classifies the text at `at`, up to 64 bytes, fewer when eol comes first;
+// reads in blocks of 16, up to 15 bytes past eol.
+inline void classifyIndices(const char* at, const char* eol, FaceMasks& w)
+{
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), slash = _mm_set1_epi8('/');
+    const int blocks = std::min<int>(4, int((eol - at) / 16) + 1);
+    w.base = at;
+    w.digit = w.slash = 0;
+    for (int k = 0; k < blocks; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        const __m128i t = _mm_sub_epi8(b, zero);
+        w.digit |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t)))) << (16 * k);
+        w.slash |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash)))) << (16 * k);
+    }
+    w.covered = 16 * blocks;
+}
+
+// The longest vertex the masks take: three runs of eight digits, two
+// slashes and the character behind.
+constexpr int kLongestVertex = 27;
+
+// One vertex of the given format at q, where each number is a run of one to
+// eight digits (nearly every vertex of a file), as scanVertex reads it: the
+// character behind it, or null for any other text, for scanVertex to read.
+// The masks find where the numbers lie, so that the next vertex's start
+// does not wait for this one's digits. The third number of "a/b/c" (a
+// normal, which no output uses) is checked, not converted.
+inline const char* maskedVertex(FaceMasks& w, const char* q, const char* eol, int format, int vals[3])
+{
+    if (q - w.base > w.covered - kLongestVertex && w.base + w.covered <= eol)
+        classifyIndices(q, eol, w);
+    const int o = int(q - w.base);
+    const std::uint64_t other = ~w.digit;
+    // Every search below ends at the latest at the line's end character.
+    auto run = [&](int from) { return std::countr_zero(other & (~std::uint64_t(0) << from)); };
+    auto plain = [](int length) { return unsigned(length - 1) < 8u; };
+    auto slashAt = [&](int k) { return ((w.slash >> k) & 1) != 0; };
+    const int a = run(o);
+    if (!plain(a - o))
+        return nullptr;
+    vals[0] = int(objscan::digitsValue(q, a - o));
+    switch (format) {
+    case kFmtV:
+        return w.base + a;
+    case kFmtVn: {
+        if (!slashAt(a) || !slashAt(a + 1))
+            return nullptr;
+        const int c = run(a + 2);
+        return plain(c - a - 2) ? w.base + c : nullptr;
+    }
+    default: {
+        if (!slashAt(a))
+            return nullptr;
+        const int b = run(a + 1);
+        if (!plain(b - a - 1))
+            return nullptr;
+        vals[1] = int(objscan::digitsValue(w.base + a + 1, b - a - 1));
+        if (format == kFmtVt)
+            return w.base + b;
+        if (!slashAt(b))
+            return nullptr;
+        const int c = run(b + 1);
+        return plain(c - b - 1) ? w.base + c : nullptr;
+    }
+    }
+}
+#endif
+
+// Up to n values as scanFloats<true> reads them from rest, the text behind
+// a line's keyword, up to eol, the line's end character. A line of up to 64
+// bytes is classified once for all its numbers. Without WithValues the
+// values are counted, and out is scratch.
+template <bool WithValues = true>
+inline int lineFloats(const char* rest, const char* eol, float* out, int n)
 {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), slash = _mm_set1_epi8('/');
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    auto digits = [&](__m128i b) {
-        const __m128i t = _mm_sub_epi8(b, zero);
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t)));
-    };
-    const std::uint32_t digit = digits(lo) | digits(hi) << 16;
-    const std::uint32_t slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, slash))) |
-                                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, slash))) << 16;
-    const std::uint32_t other = ~digit;
-    const int a = std::countr_zero(other);
-    if (a < 1 || a > 8 || !((slashes >> a) & 1))
-        return nullptr;
-    const int b = std::countr_zero(other & (~std::uint32_t(0) << (a + 1)));
-    if (b - a - 1 < 1 || b - a - 1 > 8 || !((slashes >> b) & 1))
-        return nullptr;
-    const int c = std::countr_zero(other & (~std::uint32_t(0) << (b + 1)));
-    if (c - b - 1 < 1 || c - b - 1 > 8)
-        return nullptr;
-    vals[0] = int(objscan::digitsValue(p, a));
-    vals[1] = int(objscan::digitsValue(p + a + 1, b - a - 1));
-    vals[2] = int(objscan::digitsValue(p + b + 1, c - b - 1));
-    return p + c;
-#else
-    for (int k = 0; k < 3; ++k) {
-        std::uint64_t v;
-        const int n = objscan::eightDigits(p, &v);
-        if (n == 0 || n == 8)
-            return nullptr;
-        vals[k] = int(v);
-        p += n;
-        if (k < 2) {
-            if (*p != '/')
-                return nullptr;
-            ++p;
-        }
+    const int len = int(eol - rest);
+    if (len >= 64)
+        return objscan::scanFloats<true>(rest, eol + 1, out, n);
+    objscan::DecimalMasks m{0, 0, 0, 0};
+    for (int k = 0; 16 * k <= len; ++k) {
+        const objscan::DecimalMasks b = objscan::decimalMasks16(rest + 16 * k);
+        m.digit |= b.digit << (16 * k);
+        m.dot |= b.dot << (16 * k);
+        m.blank |= b.blank << (16 * k);
+        m.minus |= b.minus << (16 * k);
     }
-    return p;
+    int pos = 0, k = 0;
+    while (k < n) {
+        int q = objscan::maskedDecimal<WithValues>(rest, m, pos, 64, out[k]);
+        if (q < 0) {
+            // Only blanks to the line's end: no more values.
+            if (std::countr_zero(~m.blank & (~std::uint64_t(0) << pos)) == len)
+                break;
+            const char* r = objscan::scanReal<float, true>(rest + pos, eol + 1, out[WithValues ? k : 0]);
+            if (!r)
+                break;
+            q = int(r - rest);
+        }
+        pos = q;
+        ++k;
+    }
+    return k;
+#else
+    return objscan::scanFloats<true>(rest, eol + 1, out, n);
 #endif
 }
 
 // One "f" statement into the record, by the line handler's rules for index
 // lists (see OBJParser::readVertexIndices); a continuation is left to the
-// line handler. end is one past the line's end character.
-FaceRead readFace(const char* p, const char* end, ObjChunk& c)
+// line handler. eol is the line's end character.
+FaceRead readFace(const char* p, const char* eol, ObjChunk& c)
 {
+    const char* const end = eol + 1;
     const std::size_t mark = c.corners.size(), markV = c.backV.size(), markT = c.backT.size();
-    const int localV = int(c.weights.size()), localT = int(c.uvw.size() / 3);
+    const int localV = int(c.xyz.size() / 3), localT = int(c.uvw.size() / 3);
     int format = 0;
     int vals[3] = {0, 0, 0};
     char behind = 0;
@@ -203,11 +319,27 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
         convert(format == kFmtVtn || format == kFmtVt ? vals[1] : 0, localT, c.cornerUVs, c.backT);
     };
     p = objscan::skipBlanks(p, end);
-    if (const char* r = p < end ? plainTriple(p, vals) : nullptr) {
-        format = kFmtVtn;
+#if defined(__SSE2__)
+    FaceMasks w;
+    classifyIndices(p, eol, w);
+    // The first vertex sets the list's format, as scanVertex would find it:
+    // "a" takes the plain form only when no slash follows, which "a/-b/c"
+    // could still match.
+    const char* r = nullptr;
+    if (p < eol) {
+        if ((r = maskedVertex(w, p, eol, kFmtVtn, vals)))
+            format = kFmtVtn;
+        else if ((r = maskedVertex(w, p, eol, kFmtVn, vals)))
+            format = kFmtVn;
+        else if ((r = maskedVertex(w, p, eol, kFmtV, vals)) && *r != '/')
+            format = kFmtV;
+    }
+    if (format) {
         behind = *r;
         next = r + 1;
-    } else {
+    } else
+#endif
+    {
         for (int f : kFormatOrder)
             if (scanVertex(p, end, f, vals, behind, next) == conversionsOf(f)) {
                 format = f;
@@ -224,16 +356,14 @@ FaceRead readFace(const char* p, const char* end, ObjChunk& c)
             break;
         if (*q == '\\')
             return undo(FaceRead::kContinued);
-        // The usual vertex, "1/2/3" of short unsigned numbers, without the
-        // general scanner; anything else goes to it.
-        if (format == kFmtVtn) {
-            if (const char* r = plainTriple(q, vals)) {
-                behind = *r;
-                next = r + 1;
-                append();
-                continue;
-            }
+#if defined(__SSE2__)
+        if (const char* v = maskedVertex(w, q, eol, format, vals)) {
+            behind = *v;
+            next = v + 1;
+            append();
+            continue;
         }
+#endif
         if (scanVertex(q, end, format, vals, behind, next) != wanted)
             return undo(FaceRead::kMalformed);
         append();
@@ -262,11 +392,8 @@ void ObjChunkParser::parseText(ObjChunk& c) const
 {
     const char* p = c.begin;
     const char* const stop = c.end;
-    // One search for the whole chunk: most hold no NUL, and their lines need
-    // no search of their own.
-    const bool mayHoldNul = std::memchr(p, 0, std::size_t(stop - p)) != nullptr;
     auto event = [&](ObjChunk::EventKind kind, int keyword, const char* b, const char* e, const char* rest) {
-        c.events.push_back(ObjChunk::Event{kind, keyword, b, e, rest, std::uint32_t(c.weights.size()),
+        c.events.push_back(ObjChunk::Event{kind, keyword, b, e, rest, std::uint32_t(c.xyz.size() / 3),
                                            std::uint32_t(c.uvw.size() / 3), std::uint32_t(c.faceStarts.size())});
     };
     while (p < stop) {
@@ -274,11 +401,11 @@ void ObjChunkParser::parseText(ObjChunk& c) const
             ++p;
             continue;
         }
-        const char* eol = lineEnd(p, stop);
+        bool nul = false;
+        const char* eol = lineEndNul(p, stop, nul);
         if (std::size_t(eol - p) > m_maxLine) {
             ++c.dropped;
-            if (mayHoldNul && std::memchr(p, 0, std::size_t(eol - p)))
-                c.droppedNul = true;
+            c.droppedNul = c.droppedNul || nul;
             p = eol + 1;
             continue;
         }
@@ -303,21 +430,27 @@ void ObjChunkParser::parseText(ObjChunk& c) const
         } else {
             keyword = m_keywords.parseKeyword(p, eol, &rest);
         }
-        if (mayHoldNul && keyword != OBJParser::kComment && std::memchr(p, 0, std::size_t(eol - p))) {
+        if (nul && keyword != OBJParser::kComment) {
             event(ObjChunk::kBinary, keyword, p, eol, rest);
             return;
         }
-        const char* end = eol + 1;
         switch (keyword) {
         case -1:
         case OBJParser::kComment:
             break;
         case OBJParser::kV: {
             float f[4];
-            const int n = objscan::scanFloats<true>(rest, end, f, 4);
+            const int n = lineFloats(rest, eol, f, 4);
             if (n == 3 || n == 4) {
-                c.xyz.insert(c.xyz.end(), f, f + 3);
-                c.weights.push_back(n == 4 ? f[3] : 1.0f);
+                // The weights are kept from the first vertex that gives one,
+                // with 1 for those before it.
+                if (n == 4 || !c.weights.empty()) {
+                    c.weights.resize(c.xyz.size() / 3, 1.0f);
+                    c.weights.push_back(n == 4 ? f[3] : 1.0f);
+                }
+                c.xyz.push_back(f[0]);
+                c.xyz.push_back(f[1]);
+                c.xyz.push_back(f[2]);
                 c.readable = true;
             } else {
                 event(ObjChunk::kMalformed, keyword, p, eol, rest);
@@ -326,8 +459,10 @@ void ObjChunkParser::parseText(ObjChunk& c) const
         }
         case OBJParser::kVt: {
             float f[3] = {0.0f, 0.0f, 0.0f};
-            if (objscan::scanFloats<true>(rest, end, f, 3) > 0) {
-                c.uvw.insert(c.uvw.end(), f, f + 3);
+            if (lineFloats(rest, eol, f, 3) > 0) {
+                c.uvw.push_back(f[0]);
+                c.uvw.push_back(f[1]);
+                c.uvw.push_back(f[2]);
                 c.readable = true;
             } else {
                 event(ObjChunk::kMalformed, keyword, p, eol, rest);
@@ -335,8 +470,9 @@ void ObjChunkParser::parseText(ObjChunk& c) const
             break;
         }
         case OBJParser::kVn: {
+            // No output uses a normal's values: only whether it reads.
             float f[3];
-            if (objscan::scanFloats<true>(rest, end, f, 3) == 3) {
+            if (lineFloats<false>(rest, eol, f, 3) == 3) {
                 ++c.normals;
                 c.readable = true;
             } else {
@@ -345,7 +481,7 @@ void ObjChunkParser::parseText(ObjChunk& c) const
             break;
         }
         case OBJParser::kF:
-            switch (readFace(rest, end, c)) {
+            switch (readFace(rest, eol, c)) {
             case FaceRead::kOk:
                 c.readable = true;
                 break;

@@ -37,7 +37,7 @@ struct ObjChunk {
     const char* end = nullptr;
 
     std::vector<float> xyz;     // three per vertex
-    std::vector<float> weights; // one per vertex
+    std::vector<float> weights; // one per vertex, or none while every weight is 1
     std::vector<float> uvw;     // three per texture coordinate
     std::uint32_t normals = 0;  // no output uses their values
     // Face k uses corners [faceStarts[k], faceStarts[k + 1]) (or up to the

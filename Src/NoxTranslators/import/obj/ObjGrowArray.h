@@ -82,6 +82,12 @@ public:
         std::memcpy(m_data + m_size, p, n * sizeof(T));
         m_size += n;
     }
+    void appendFilled(const T& v, std::size_t n)
+    {
+        reserveMore(n);
+        std::fill_n(m_data + m_size, n, v);
+        m_size += n;
+    }
 
 private:
     // Blocks from this size on are mappings of their own, in whole huge

@@ -71,11 +71,10 @@ inline int eightDigits(const char* p, std::uint64_t* value)
 
 inline constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The value of the n digits (0 to 8) at p, from the eight bytes there.
-inline std::uint64_t digitsValue(const char* p, int n)
+// The value of the n digits (0 to 8) at the low end of raw, or at p, from
+// the eight bytes there.
+inline std::uint64_t digitsWordValue(std::uint64_t raw, int n)
 {
-    std::uint64_t raw;
-    std::memcpy(&raw, p, 8);
     // As in eightDigits: only the bytes behind the digits borrow.
     std::uint64_t t = raw - 0x3030303030303030ull;
     t = n ? t << ((8 - n) * 8) : 0;
@@ -83,6 +82,13 @@ inline std::uint64_t digitsValue(const char* p, int n)
     return (((t & 0x000000FF000000FFull) * 0x000F424000000064ull) +
             (((t >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
            32;
+}
+
+inline std::uint64_t digitsValue(const char* p, int n)
+{
+    std::uint64_t raw;
+    std::memcpy(&raw, p, 8);
+    return digitsWordValue(raw, n);
 }
 
 // m * 10^-scale (m < 10^16, scale 0 to 8) as the float nearest to it, or
@@ -103,39 +109,79 @@ inline bool nearestFloat(std::uint64_t m, int scale, float& out)
     return true;
 }
 
-#if defined(__SSE2__)
+// Bit k of each mask says what the text's byte k is.
+struct DecimalMasks {
+    std::uint64_t digit, dot, blank, minus;
+};
+
 // The usual number of an OBJ file, blanks, an optional '-', up to eight
-// digits, and a '.' with up to eight more, all within the sixteen bytes at p
-// (the 24 bytes there must be readable), as scanReal reads it: the position behind it, or
-// null when the text has any other shape, for scanReal to read. The masks of
-// one load find where the number's parts lie, so that the next number's
-// start does not wait for this one's digits.
-inline const char* blockDecimal(const char* p, float& out)
+// digits, and a '.' with up to eight more, from byte pos of the classified
+// text at p on, ending before byte limit (limit at most 64), as scanReal
+// reads it: the position behind it, or -1 when the text has any other shape,
+// for scanReal to read. Reads up to eight bytes behind the number's first
+// digit. The masks find where the number's parts lie, so that the next
+// number's start does not wait for this one's digits. Without WithValue,
+// only the shape is checked: a number of this shape always reads.
+template <bool WithValue = true>
+inline int maskedDecimal(const char* p, const DecimalMasks& m, int pos, int limit, float& out)
 {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i t = _mm_sub_epi8(b, _mm_set1_epi8('0'));
-    const unsigned digit = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t)));
-    const unsigned dot = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('.'))));
-    const unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))));
-    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))));
-    const int s = std::countr_zero(~blank);
-    const int negative = int(minus >> s) & 1;
+    const int s = std::countr_zero(~m.blank & (~std::uint64_t(0) << pos));
+    if (s >= limit)
+        return -1;
+    const int negative = int(m.minus >> s) & 1;
     const int start = s + negative;
-    const int i = std::countr_zero((~(digit | dot) & (~0u << start)) | 0x10000u);
-    const unsigned dots = dot & ((1u << i) - 1);
+    const std::uint64_t from = ~std::uint64_t(0) << start;
+    const int i = std::countr_zero(~(m.digit | m.dot) & from);
+    if (i >= limit)
+        return -1;
+    const std::uint64_t dots = m.dot & from & ((std::uint64_t(1) << i) - 1);
     const int j = dots ? std::countr_zero(dots) : i;
     const int intDigits = j - start;
     const int fracDigits = dots ? i - j - 1 : 0;
-    if (i == 16 || (dots & (dots - 1)) || intDigits > 8 || fracDigits > 8 || intDigits + fracDigits == 0 ||
+    if ((dots & (dots - 1)) || intDigits > 8 || fracDigits > 8 || intDigits + fracDigits == 0 ||
         (p[i] | 0x20) == 'e')
-        return nullptr;
-    const std::uint64_t m =
-        digitsValue(p + start, intDigits) * kPow10Int[fracDigits] + digitsValue(p + j + 1, fracDigits);
-    float v;
-    if (!nearestFloat(m, fracDigits, v))
-        return nullptr;
-    out = negative ? -v : v;
-    return p + i;
+        return -1;
+    if constexpr (WithValue) {
+        std::uint64_t value;
+        if (intDigits + fracDigits <= 8) {
+            // Both runs of digits in one word, the point taken out: one
+            // conversion instead of two.
+            std::uint64_t whole, fraction;
+            std::memcpy(&whole, p + start, 8);
+            std::memcpy(&fraction, p + j + 1, 8);
+            const int n = intDigits + fracDigits;
+            whole = intDigits ? whole << (64 - 8 * intDigits) >> (64 - 8 * intDigits) : 0;
+            fraction = fracDigits ? fraction << (64 - 8 * fracDigits) >> (64 - 8 * fracDigits) : 0;
+            value = digitsWordValue(whole | fraction << (8 * intDigits & 63), n);
+        } else {
+            value = digitsValue(p + start, intDigits) * kPow10Int[fracDigits] + digitsValue(p + j + 1, fracDigits);
+        }
+        float v;
+        if (!nearestFloat(value, fracDigits, v))
+            return -1;
+        out = negative ? -v : v;
+    }
+    return i;
+}
+
+#if defined(__SSE2__)
+// What maskedDecimal needs of the sixteen bytes at p.
+inline DecimalMasks decimalMasks16(const char* p)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i t = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    auto bits = [](__m128i eq) { return std::uint64_t(unsigned(_mm_movemask_epi8(eq))); };
+    return DecimalMasks{bits(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t)),
+                        bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('.'))), bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))),
+                        bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('-')))};
+}
+
+// maskedDecimal on the sixteen bytes at p (the 24 bytes there must be
+// readable): the position behind the number, or null.
+inline const char* blockDecimal(const char* p, float& out)
+{
+    const int r = maskedDecimal(p, decimalMasks16(p), 0, 16, out);
+    return r < 0 ? nullptr : p + r;
 }
 #endif
 

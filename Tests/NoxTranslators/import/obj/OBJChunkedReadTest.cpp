@@ -156,7 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
                             "f 1/1/1 2/2/2 00000003/003/3\nf 1/1/1 2/2/2 12345678/1/1\nf 1/1/1 2/2/2 123456789/1/1\n"
                             "f 1/1/1 2/ 2/2 3/3/3\nf +1/1/1 2/2/-1 3/3/3\nf 1/1/1 2/2/2x 3/3/3\nf 1/1/1\t2/2/2 3/3/3\n"
                             "f 1/1/1 2/2/2 3/3/300000000000000000000000000000\nf 4/4/4 1/1/1 2/2/2\n"},
-        ChunkCase{"Utf16Text", utf16("v 1 2 3\r\nvt 1 1\nf 1/1 1/1 1/1\n")}),
+        ChunkCase{"Utf16Text", utf16("v 1 2 3\r\nvt 1 1\nf 1/1 1/1 1/1\n")},
+        // Lines on both sides of 16, 32 and 64 bytes, which the parser reads
+        // in one step, and index lists past 64 bytes in every format.
+        ChunkCase{"LinesAroundTheParsersSteps",
+                  kSquare + "v 0.1 0.2 0.3\nv 1.234567 2.345678 3.456789 0.5\nv 12345678.1234567 -1234567.1234567 "
+                            "1234567.1234567\nv -12345678.12345678 -12345678.12345678 -12345678.12345678 0.25\n"
+                            "vt 0.12345678 0.87654321 0.5\n" +
+                      "f" + repeated(" 4/4/4", 12) + "\nf" + repeated(" 1//2", 16) + "\nf" + repeated(" 3/2", 17) +
+                      "\nf" + repeated(" 2", 40) + "\nf" + repeated(" 1234567/1234567/1234567", 4) +
+                      "\nf 1/1/1 2/2/2 3/3/3" + std::string(60, ' ') + "4/4/4\nf 1/1/1" + repeated(" 2/2/2", 10) +
+                      " 3/3/33333333x\n"},
+        // The first corner sets the list's format; corners after it in
+        // another format, or with signs, end or spoil the list.
+        ChunkCase{"FirstCornerSetsTheFormat",
+                  kSquare + "f 1/-1/1 2/-1/2 3/-1/3\nf 1/2 3/4 4/1\nf 1//2/3 4//1\nf 1/1/1 2//2 3/3/3\n"
+                            "f 1 2/2 3\nf 1//1 2/2/2 3//3\nf 1/1 2/2/2 3/3\nf 1 -2 +3\nf 00000001 2 3\n"
+                            "f 1/1/1\t2/2/2 3/3/3\r\nf\t1 2 3\r\nf 1/1/1 2/2/2 3/3/3\\\r\n4/4/4\n"},
+        // A NUL inside a number or an index list far into a line stops the
+        // read as anywhere else.
+        ChunkCase{"NulInsideAVertexLine",
+                  kSquare + "f 1 2 3\n" + repeated("v 1 2 3\n", 8) + std::string("v 1.5 2.\0 3\nf 1 2 3\n", 20)},
+        ChunkCase{"NulLateInAnIndexList",
+                  kSquare + "f 1 2 3\n" + std::string("f 1/1/1 2/2/2 3/3/3 4/4/4 1/1/1 2/2/2 3/3/3 4/4/4 1/1/1 2/\0/2\n", 62) +
+                      "f 2 3 4\n"},
+        ChunkCase{"WeightsFromALaterVertex",
+                  repeated("v 1 2 3\n", 5) + "v 1 2 3 0.5\nv 4 5 6\nv 1 2 3 2 9\nf 1 2 3\nf 4 5 6\nf -1 -2 -3\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The default tuning picks one thread for small texts and a few for large
