@@ -77,25 +77,43 @@ public:
         return true;
     }
     int& number(int index) { return m_slots[std::size_t(index - m_base)].number; }
-    // The number of index; at its first use that is next, which then
-    // advances, and first(index) is called.
-    template <class First>
-    int numberAtFirstUse(int index, int& next, First&& first)
-    {
-        Slot& s = m_slots[std::size_t(index - m_base)];
-        if (s.stamp != m_current) {
-            s.stamp = m_current;
-            s.number = next++;
-            first(index);
-        }
-        return s.number;
-    }
 
 private:
     struct Slot {
         std::uint32_t stamp;
         int number;
     };
+
+public:
+    // The numbering as a value that a hot loop keeps in registers: its
+    // stores into the slots cannot then be taken to move them.
+    class Run {
+    public:
+        // The number of index; at its first use that is next, which then
+        // advances. No branch: first uses come at no pattern a branch could
+        // learn.
+        int numberOf(int index, int& next) const
+        {
+            Slot& s = m_slots[std::size_t(index - m_base)];
+            const bool fresh = s.stamp != m_current;
+            const int n = fresh ? next : s.number;
+            s.stamp = m_current;
+            s.number = n;
+            next += int(fresh);
+            return n;
+        }
+
+    private:
+        friend class FirstUseNumbering;
+        Run(Slot* slots, int base, std::uint32_t current) : m_slots(slots), m_base(base), m_current(current) {}
+        Slot* m_slots;
+        int m_base;
+        std::uint32_t m_current;
+    };
+    // The numbering begun last.
+    Run run() { return Run(m_slots.data(), m_base, m_current); }
+
+private:
     std::vector<Slot> m_slots;
     std::uint32_t m_current = 0;
     int m_base = 0;

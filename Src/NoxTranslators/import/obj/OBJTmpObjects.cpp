@@ -7,6 +7,7 @@
 #include "NoxFaceSetCheck.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 void TmpObject::save(OBJ2IlvoData*, bool, bool) {}
@@ -320,51 +321,91 @@ void TmpFaceSet::numberByFirstUse(const OBJ2IlvoData& data, bool gathered, const
     const Vector3f* all = reinterpret_cast<const Vector3f*>(data.getVertices().data());
     const float* uvw = data.getTextCoords().data();
     const int uvCount = data.textCoordCountBeforeReplay();
+    static constexpr float kDefaultUV[3] = {0.0f, 0.0f, 0.0f};
     const std::size_t corners = gathered ? m_vertexIndices.size() : m_corners;
-    objconv::FirstUseNumbering& pointNumbers = scratch.points;
-    objconv::FirstUseNumbering& uvNumbers = scratch.uvs;
-    pointNumbers.begin(points.lo, points.hi);
+    scratch.points.begin(points.lo, points.hi);
+    const objconv::FirstUseNumbering::Run pointNumbers = scratch.points.run();
     arrays.indices.reserve(corners);
     arrays.points.reserve(std::min(corners, points.range()));
     if (uvs) {
-        uvNumbers.begin(uvs->lo, uvs->hi);
+        scratch.uvs.begin(uvs->lo, uvs->hi);
         arrays.uvIndices.reserve(corners);
         arrays.uvPairs.reserve(std::min(corners, uvs->range()));
         arrays.uvThirds.reserve(std::min(corners, uvs->range()));
     }
+    const objconv::FirstUseNumbering::Run uvNumbers = scratch.uvs.run();
     int nextPoint = 0, nextUV = 0;
-    auto number = [&](const int* v, const int* vt, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            arrays.indices.push_back(
-                pointNumbers.numberAtFirstUse(v[k], nextPoint, [&](int i) { arrays.points.push_back(all[i]); }));
-            if (uvs)
-                arrays.uvIndices.push_back(uvNumbers.numberAtFirstUse(vt[k], nextUV, [&](int t) {
-                    if (t < uvCount) {
-                        arrays.uvPairs.emplace_back(uvw[std::size_t(t) * 3], uvw[std::size_t(t) * 3 + 1]);
-                        arrays.uvThirds.push_back(uvw[std::size_t(t) * 3 + 2]);
-                    } else {
-                        arrays.uvPairs.emplace_back(0.0f, 0.0f);
-                        arrays.uvThirds.push_back(0.0f);
+    // The index arrays grow a block at a time, so that what the growth
+    // clears is still in the cache when the numbers are written over it.
+    constexpr std::size_t kBlock = 4096;
+    auto number = [&](auto withUVs, const int* v, const int* vt, std::size_t n) {
+        for (std::size_t b = 0; b < n; b += kBlock) {
+            const std::size_t len = std::min(kBlock, n - b);
+            const std::size_t at = arrays.indices.size();
+            arrays.indices.resize(at + len);
+            int* const indices = arrays.indices.data() + at;
+            int* uvIndices = nullptr;
+            if constexpr (decltype(withUVs)::value) {
+                arrays.uvIndices.resize(at + len);
+                uvIndices = arrays.uvIndices.data() + at;
+            }
+            // Copies, which the stores into the arrays cannot be taken to
+            // change: they stay in registers.
+            const objconv::FirstUseNumbering::Run pn = pointNumbers, tn = uvNumbers;
+            const int defaultUV = uvCount;
+            int np = nextPoint, nt = nextUV;
+            for (std::size_t k = 0; k < len; ++k) {
+                const int i = v[b + k];
+                const int p0 = np;
+                indices[k] = pn.numberOf(i, np);
+                if (np != p0)
+                    arrays.points.push_back(all[i]);
+                if constexpr (decltype(withUVs)::value) {
+                    const int t = vt[b + k];
+                    const int t0 = nt;
+                    uvIndices[k] = tn.numberOf(t, nt);
+                    if (nt != t0) {
+                        const float* c = t < defaultUV ? uvw + std::size_t(t) * 3 : kDefaultUV;
+                        arrays.uvPairs.emplace_back(c[0], c[1]);
+                        arrays.uvThirds.push_back(c[2]);
                     }
-                }));
+                }
+            }
+            nextPoint = np;
+            nextUV = nt;
         }
     };
+    auto numberRun = [&](const int* v, const int* vt, std::size_t n) {
+        if (uvs)
+            number(std::true_type(), v, vt, n);
+        else
+            number(std::false_type(), v, vt, n);
+    };
     if (gathered) {
-        number(m_vertexIndices.data(), m_textureIndices.data(), m_vertexIndices.size());
+        numberRun(m_vertexIndices.data(), m_textureIndices.data(), m_vertexIndices.size());
         arrays.faceStarts.swap(m_faceStarts);
         std::vector<int>().swap(m_vertexIndices);
         std::vector<int>().swap(m_textureIndices);
-        return;
+    } else {
+        arrays.faceStarts.reserve(m_faces + 1);
+        for (Piece& p : m_pieces) {
+            appendFaceStarts(p, arrays.indices.size(), arrays.faceStarts);
+            const CornerRun r = cornersOf(p);
+            numberRun(r.v, r.vt, r.n);
+            p = Piece(); // the arrays go once no other face set needs them
+        }
+        m_pieces.clear();
+        arrays.faceStarts.push_back(int(arrays.indices.size()));
     }
-    arrays.faceStarts.reserve(m_faces + 1);
-    for (Piece& p : m_pieces) {
-        appendFaceStarts(p, arrays.indices.size(), arrays.faceStarts);
-        const CornerRun r = cornersOf(p);
-        number(r.v, r.vt, r.n);
-        p = Piece(); // the arrays go once no other face set needs them
-    }
-    m_pieces.clear();
-    arrays.faceStarts.push_back(int(arrays.indices.size()));
+    // What a face set keeps of a list it uses sparsely is not left in room
+    // made for the whole list.
+    auto fit = [](auto& list) {
+        if (list.capacity() / 2 > list.size() + 16)
+            list.shrink_to_fit();
+    };
+    fit(arrays.points);
+    fit(arrays.uvPairs);
+    fit(arrays.uvThirds);
 }
 
 void TmpFaceSet::save(OBJ2IlvoData* data, bool objectVertices, bool dropUnused)
