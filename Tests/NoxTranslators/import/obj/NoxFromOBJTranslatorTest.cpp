@@ -272,9 +272,77 @@ public:
     bool takesCompactedUVs() const override { return false; }
 };
 
-// The reader compacts the UVs for this builder, on one thread or on the
+// The face sets of a scene, depth first.
+std::vector<const NoxFaceSetData*> faceSetsOf(const NoxSceneGraph& scene)
+{
+    std::vector<const NoxFaceSetData*> out;
+    std::vector<const NoxNode*> todo = {scene.getRoot()};
+    while (!todo.empty()) {
+        const NoxNode* n = todo.back();
+        todo.pop_back();
+        if (auto* shape = kCast<NoxShape>(const_cast<NoxNode*>(n)))
+            if (auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry()))
+                out.push_back(&geom->getData());
+        for (int i = n->getNumChildren() - 1; i >= 0; --i)
+            todo.push_back(n->getChild(i));
+    }
+    return out;
+}
+
+// The reader compacts the UVs for the builder, on one thread or on the
 // threads that make its face sets ready: every face set's arrays are those
-// of the builder compacting them itself.
+// of the builder compacting them itself. Answers how many face sets the
+// file makes.
+std::size_t expectCompactedAsByTheBuilder(const std::string& text)
+{
+    objtest::Files dir;
+    dir.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    const auto path = dir.write("s.obj", text);
+    OBJParser::Tuning one, several;
+    one.lineByLine = true;
+    several.threads = 3;
+    several.chunkBytes = 5;
+    std::size_t faceSets = 0;
+    for (const bool objectVertices : {true, false}) {
+        SCOPED_TRACE(objectVertices ? "object vertices" : "file's vertices");
+        auto read = [&](NoxFromOBJTranslator& builder, const OBJParser::Tuning& tuning) {
+            OBJParser parser(builder);
+            parser.setTuning(tuning);
+            return parser.parseFile(path.string().c_str(), false, false, objectVertices);
+        };
+        NoxSDK::resetGlobals();
+        NoxSceneGraph want;
+        SelfCompactingBuilder reference(want);
+        EXPECT_TRUE(read(reference, one));
+        for (const OBJParser::Tuning& tuning : {one, several}) {
+            SCOPED_TRACE(tuning.lineByLine ? "line by line" : "in chunks");
+            NoxSDK::resetGlobals();
+            NoxSceneGraph got;
+            NoxFromOBJTranslator builder(got);
+            EXPECT_TRUE(read(builder, tuning));
+            EXPECT_SCENE_OK(got);
+            EXPECT_EQ(NoxSceneDump::describe(got), NoxSceneDump::describe(want));
+            const auto w = faceSetsOf(want), g = faceSetsOf(got);
+            EXPECT_EQ(g.size(), w.size());
+            faceSets = w.size();
+            for (std::size_t k = 0; k < std::min(w.size(), g.size()); ++k) {
+                SCOPED_TRACE("face set " + std::to_string(k));
+                EXPECT_EQ(g[k]->getPoints(), w[k]->getPoints());
+                EXPECT_EQ(g[k]->getLoopStarts(), w[k]->getLoopStarts());
+                EXPECT_EQ(g[k]->getIndices(), w[k]->getIndices());
+                const NoxCoordsUVWData& gu = g[k]->getUVWData();
+                const NoxCoordsUVWData& wu = w[k]->getUVWData();
+                EXPECT_EQ(gu.getUVs(), wu.getUVs());
+                EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices());
+                EXPECT_EQ(gu.getW(), wu.getW());
+                EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag());
+            }
+        }
+    }
+    NoxSDK::resetGlobals();
+    return faceSets;
+}
+
 TEST(NoxFromOBJTranslator, UVsCompactedByTheReaderOnAnyThreads)
 {
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0 0.5\nvt 1 1\n";
@@ -290,65 +358,62 @@ TEST(NoxFromOBJTranslator, UVsCompactedByTheReaderOnAnyThreads)
         "g b\nf 7/1 8/2 9/3\nf -5/1 2/2 3/3\ng c\ng d\nf 1/7 2/8 3/9\nf 3/0 4/-7 1/5\n"
         "g e\nf 4 3 2\nf 2 1 4\ng f\nf 1/3 4/3 3/1\nf 2/2 1/1 4/3 3/2\n",
     };
-    auto faceSets = [](const NoxSceneGraph& scene) {
-        std::vector<const NoxFaceSetData*> out;
-        std::vector<const NoxNode*> todo = {scene.getRoot()};
-        while (!todo.empty()) {
-            const NoxNode* n = todo.back();
-            todo.pop_back();
-            if (auto* shape = kCast<NoxShape>(const_cast<NoxNode*>(n)))
-                if (auto* geom = kCast<NoxFaceSetGeom>(shape->getGeometry()))
-                    out.push_back(&geom->getData());
-            for (int i = n->getNumChildren() - 1; i >= 0; --i)
-                todo.push_back(n->getChild(i));
-        }
-        return out;
+    for (const std::string& text : files)
+        EXPECT_GT(expectCompactedAsByTheBuilder(text), 2u);
+}
+
+// The same over files of random faces: lists that grow between the faces,
+// indices that count back, address nothing or are left out, groups named
+// again and materials changing inside a set.
+TEST(NoxFromOBJTranslator, RandomFacesCompactedAsByTheBuilder)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
     };
-    for (const std::string& text : files) {
-        objtest::Files dir;
-        dir.write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
-        const auto path = dir.write("s.obj", text);
-        OBJParser::Tuning one, several;
-        one.lineByLine = true;
-        several.threads = 3;
-        several.chunkBytes = 5;
-        for (const bool objectVertices : {true, false}) {
-            SCOPED_TRACE(objectVertices ? "object vertices" : "file's vertices");
-            auto read = [&](NoxFromOBJTranslator& builder, const OBJParser::Tuning& tuning) {
-                OBJParser parser(builder);
-                parser.setTuning(tuning);
-                return parser.parseFile(path.string().c_str(), false, false, objectVertices);
-            };
-            NoxSDK::resetGlobals();
-            NoxSceneGraph want;
-            SelfCompactingBuilder reference(want);
-            ASSERT_TRUE(read(reference, one));
-            for (const OBJParser::Tuning& tuning : {one, several}) {
-                NoxSDK::resetGlobals();
-                NoxSceneGraph got;
-                NoxFromOBJTranslator builder(got);
-                ASSERT_TRUE(read(builder, tuning));
-                EXPECT_SCENE_OK(got);
-                EXPECT_EQ(NoxSceneDump::describe(got), NoxSceneDump::describe(want));
-                const auto w = faceSets(want), g = faceSets(got);
-                ASSERT_EQ(g.size(), w.size());
-                ASSERT_GT(w.size(), 2u);
-                for (std::size_t k = 0; k < w.size(); ++k) {
-                    SCOPED_TRACE("face set " + std::to_string(k));
-                    EXPECT_EQ(g[k]->getPoints(), w[k]->getPoints());
-                    EXPECT_EQ(g[k]->getLoopStarts(), w[k]->getLoopStarts());
-                    EXPECT_EQ(g[k]->getIndices(), w[k]->getIndices());
-                    const NoxCoordsUVWData& gu = g[k]->getUVWData();
-                    const NoxCoordsUVWData& wu = w[k]->getUVWData();
-                    EXPECT_EQ(gu.getUVs(), wu.getUVs());
-                    EXPECT_EQ(gu.getUVIndices(), wu.getUVIndices());
-                    EXPECT_EQ(gu.getW(), wu.getW());
-                    EXPECT_EQ(gu.getUVFlag(), wu.getUVFlag());
+    for (int file = 0; file < 24; ++file) {
+        std::string text = "mtllib m.mtl\n";
+        int vertices = 0, uvs = 0;
+        for (int line = 0; line < 120; ++line) {
+            const int what = next(16);
+            if (what < 3) {
+                text += "v " + std::to_string(next(9)) + " " + std::to_string(line) + " 0\n";
+                ++vertices;
+            } else if (what < 5) {
+                text += "vt 0." + std::to_string(next(9)) + " " + std::to_string(line % 7) + "\n";
+                ++uvs;
+            } else if (what == 5) {
+                text += "g g" + std::to_string(next(4)) + "\n";
+            } else if (what == 6) {
+                text += next(2) ? "usemtl red\n" : "usemtl blue\n";
+            } else {
+                const int corners = 3 + next(3);
+                const int form = next(4); // v, v/vt, v//vn, v/vt/vn
+                text += "f";
+                for (int c = 0; c < corners; ++c) {
+                    auto index = [&](int count) {
+                        const int kind = next(10);
+                        if (kind == 0)
+                            return std::to_string(count + 1 + next(3)); // past the end
+                        if (kind == 1 && count > 0)
+                            return std::to_string(-1 - next(count)); // counting back
+                        return std::to_string(1 + next(std::max(count, 1)));
+                    };
+                    text += " " + index(vertices);
+                    if (form == 1 || form == 3)
+                        text += "/" + index(uvs);
+                    else if (form == 2)
+                        text += "/";
+                    if (form >= 2)
+                        text += "/1";
                 }
+                text += "\n";
             }
         }
+        SCOPED_TRACE(text);
+        expectCompactedAsByTheBuilder(text);
     }
-    NoxSDK::resetGlobals();
 }
 
 } // namespace
