@@ -4,6 +4,7 @@
 
 #include "NoxFaceSetCheck.h"
 #include "NoxFaceSetData.h"
+#include "NoxNormalsAhead.h"
 #include "NoxGeom.h"
 #include "NoxServices.h"
 #include "NoxShape.h"
@@ -69,7 +70,7 @@ bool NoxFaceSetExport::indexedForm(const NoxFaceSetExportContext& ctx, const Nox
     ExportFaceSetData r;
     // Sent as it is, the record reads the arrays in place.
     const bool changes = ctx.cleanPoints || ctx.cleanUVs || ctx.cleanNormals || !ctx.pointsStayLocal;
-    if (!r.fill(shape, data, ctx.currentMaterialId, !changes))
+    if (!r.fill(shape, data, ctx.currentMaterialId, !changes, ctx.normalsAhead))
         return false;
     r.cutHoles(ctx.currentMaterialId);
     // A face that kept several loops cannot be told apart from its loops.
@@ -155,7 +156,8 @@ bool NoxFaceSetExport::plainForm(const NoxFaceSetExportContext& ctx, const NoxSh
     const PyxArray<int>* normalIndices = nullptr;
     std::size_t normalCount = 0;
     if (ctx.withNormals && normalValues) {
-        const NoxShape::VertexNormalArrays host = NoxSDK::getVertexNormalArrays(&shape);
+        const NoxShape::VertexNormalArrays host =
+            ctx.normalsAhead ? ctx.normalsAhead->get(shape) : NoxSDK::getVertexNormalArrays(&shape);
         hostNormals = host.normals;
         normalIndices = host.indices;
         normalCount = hostNormals ? hostNormals->size() : 0;

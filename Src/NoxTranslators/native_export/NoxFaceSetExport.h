@@ -22,6 +22,7 @@
 
 class NoxFaceSetData;
 class NoxGeomModif;
+class NoxNormalsAhead;
 class NoxShape;
 class NoxToGenericTranslator;
 
@@ -46,6 +47,9 @@ struct NoxFaceSetExportContext {
     // Material of the node (-1 for none): face domains without a material
     // domain take it.
     int currentMaterialId = -1;
+    // The host's normals, worked out ahead of the traversal; null: asked
+    // of the shape.
+    NoxNormalsAhead* normalsAhead = nullptr;
 };
 
 // The work record of the indexed form. All indices are 0-based.
@@ -87,8 +91,10 @@ public:
     // baked. Faces of one loop each then have their arrays read where they
     // are, not copied: the record's own stay empty, and sent() names the
     // face set's and the host's (which must outlive the record). Faces with
-    // holes are copied all the same, for cutHoles.
-    bool fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace = false);
+    // holes are copied all the same, for cutHoles. The host's normals come
+    // from normalsAhead when there is one.
+    bool fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace = false,
+              NoxNormalsAhead* normalsAhead = nullptr);
     // Whether fill left the arrays where they were.
     bool readInPlace() const { return m_readInPlace; }
 

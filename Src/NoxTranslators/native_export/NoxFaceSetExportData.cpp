@@ -7,6 +7,7 @@
 #include "NoxGLTrianguler.h"
 #include "NoxGeomModif.h"
 #include "NoxMaterial.h"
+#include "NoxNormalsAhead.h"
 #include "NoxServices.h"
 #include "NoxShape.h"
 
@@ -99,7 +100,8 @@ bool ExportFaceSetData::structureFits(const NoxFaceSetData& data)
     return data.isTopologyValid();
 }
 
-bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace)
+bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, int currentMaterialId, bool inPlace,
+                             NoxNormalsAhead* normalsAhead)
 {
     *this = ExportFaceSetData();
     if (!structureFits(data))
@@ -153,7 +155,8 @@ bool ExportFaceSetData::fill(const NoxShape& shape, const NoxFaceSetData& data, 
     }
     // Normals and their indices always come from one source: the host's
     // vertex normals when it has them, else the face set's own.
-    const NoxShape::VertexNormalArrays host = NoxSDK::getVertexNormalArrays(&shape);
+    const NoxShape::VertexNormalArrays host =
+        normalsAhead ? normalsAhead->get(shape) : NoxSDK::getVertexNormalArrays(&shape);
     const bool fromHost = host.normals && host.indices;
     const PyxArray<Vector3f>& n = fromHost ? *host.normals : data.getNormals();
     const PyxArray<int>& ni = fromHost ? *host.indices : data.getNormalIndices();

@@ -3,6 +3,7 @@
 #include "NoxTextBlocks.h"
 
 #include "NoxMaterialExport.h"
+#include "NoxNormalsAhead.h"
 #include "NoxToGenericTranslator.h"
 
 #include "NoxBrepShape.h"
@@ -13,6 +14,8 @@
 #include "NoxServices.h"
 #include "NoxShape.h"
 #include "NoxTessDriver.h"
+
+#include <optional>
 
 K_DEFINE_TYPE(NoxWriteAction, NoxBaseClass, "WriteAction", nullptr)
 
@@ -146,7 +149,17 @@ bool NoxWriteAction::apply(PyxString& path)
     t.view(&m_viewPosition.x, &m_viewTarget.x, &m_viewUp.x, m_viewScale, m_viewPerspective);
     applyOnCamera();
     applyOnMaterials(path);
+    // Normals are the largest part of what an exchange writer's face set
+    // needs besides its own arrays; they are worked out ahead while the
+    // writer formats the shape before.
+    std::optional<NoxNormalsAhead> normalsAhead;
+    if (!t.isNative() && t.faceSetsTaken &&
+        (t.useFaceSetWithUVs || (m_faceSetsWithNormals && (t.faceSetNormalsUsed || m_convexify))))
+        normalsAhead.emplace(NoxNormalsAhead::faceSetsUnder(*root));
+    m_normalsAhead = normalsAhead ? &*normalsAhead : nullptr;
     applyOnGroup(*root, nullptr);
+    m_normalsAhead = nullptr;
+    normalsAhead.reset();
     applyOnSelection(*root);
     applyOnMeasures();
     if (m_gridTexturesSet)

@@ -43,6 +43,7 @@ class NoxGroup;
 class NoxImage;
 class NoxNode;
 class NoxNodeLink;
+class NoxNormalsAhead;
 class NoxSceneGraph;
 class NoxSelection;
 class NoxShape;
@@ -276,4 +277,7 @@ private:
         std::unique_ptr<NoxTextBlocks::Pool> pool;
     };
     Threads m_triangulation;
+    // The host's normals of the face sets ahead, while apply walks the
+    // scene for an exchange writer that takes them.
+    NoxNormalsAhead* m_normalsAhead = nullptr;
 };

@@ -17,5 +17,6 @@ bool NoxWriteAction::doFaceSetShapeForExport(const NoxShape* shape, bool&)
     ctx.pointsStayLocal = m_pointsStayLocal;
     ctx.bakingMatrix = getBakingMatrix();
     ctx.currentMaterialId = m_currentMaterialId;
+    ctx.normalsAhead = m_normalsAhead;
     return NoxFaceSetExport::exportShape(ctx, shape);
 }

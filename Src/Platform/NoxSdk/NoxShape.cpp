@@ -146,12 +146,19 @@ NoxShape::VertexNormalArrays NoxShape::getVertexNormalArrays() const
 {
     if (m_vertexNormals)
         return {&m_vertexNormals->normals, &m_vertexNormals->indices};
+    if (!m_smoothShading)
+        m_smoothShading = std::make_unique<NoxSmoothNormalsCacheData>();
+    return getVertexNormalArrays(*m_smoothShading);
+}
+
+NoxShape::VertexNormalArrays NoxShape::getVertexNormalArrays(NoxSmoothNormalsCacheData& cache) const
+{
+    if (m_vertexNormals)
+        return {&m_vertexNormals->normals, &m_vertexNormals->indices};
     const auto* faceSet = kCast<const NoxFaceSetGeom>(m_geom.get());
     if (!faceSet || !faceSet->getData().getNormals().empty() || faceSet->getData().getNumCorners() == 0)
         return {};
-    if (!m_smoothShading)
-        m_smoothShading = std::make_unique<NoxSmoothNormalsCacheData>();
-    if (!m_smoothShading->buildVertexNormals(faceSet->getData()))
+    if (!cache.buildVertexNormals(faceSet->getData()))
         return {};
-    return {&m_smoothShading->getNormals(), &faceSet->getData().getIndices()};
+    return {&cache.getNormals(), &faceSet->getData().getIndices()};
 }

@@ -170,6 +170,11 @@ public:
     void setVertexNormals(const PyxArray<Vector3f>& normals, const PyxArray<int>& indices);
     void clearVertexNormals() { m_vertexNormals.reset(); }
     VertexNormalArrays getVertexNormalArrays() const;
+    // The same answer with the smooth shading worked out in `cache`, not in
+    // the shape: the shape is only read, so threads may ask for shapes that
+    // nothing changes meanwhile. The arrays stay valid until the cache is
+    // built again or the shape changes.
+    VertexNormalArrays getVertexNormalArrays(NoxSmoothNormalsCacheData& cache) const;
     // The corners' normal indices getVertexNormalArrays would answer and how
     // many normals there would be, without working out smooth shading: for
     // a writer that leaves the normals out. topologyChecked: the caller has
