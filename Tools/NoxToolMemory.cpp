@@ -47,4 +47,17 @@ void prepareHeapForScene(std::uintmax_t bytes)
 #endif
 }
 
+void prepareHeapForThreads()
+{
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The pad a heap grows by beyond a request and keeps when it shrinks;
+    // untouched, it takes no memory.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 } // namespace noxtool

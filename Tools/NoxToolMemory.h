@@ -17,4 +17,14 @@ namespace noxtool {
 // library or the system has no such means.
 void prepareHeapForScene(std::uintmax_t bytes);
 
+// Prepares the heap for a read on several threads that take and give back
+// large blocks all through it (the OBJ reader's chunks and face sets): the
+// C library's heaps then grow and shrink in steps of 64 MB, not by each
+// block. Every change of a heap's size changes the process's map, and every
+// other thread's page faults wait for that: with the default steps a read
+// of 100 MB on 8 threads made some 600 such changes and spent about a
+// quarter of its time waiting. Once per process; nothing where the C
+// library has no such means.
+void prepareHeapForThreads();
+
 } // namespace noxtool

@@ -1,5 +1,6 @@
 // Wavefront OBJ models with their MTL material libraries, both ways.
 #include "../NoxToolFormats.h"
+#include "../NoxToolMemory.h"
 
 #include "export/obj/NoxToObjTranslator.h"
 #include "import/obj/NoxFromOBJTranslator.h"
@@ -13,6 +14,7 @@ namespace {
 bool readObj(const char* path, NoxSceneGraph& scene, std::string& message, NoxWriteAction*,
              const NoxToolOptions& options)
 {
+    noxtool::prepareHeapForThreads();
     NoxFromOBJTranslator builder(scene);
     OBJParser parser(builder);
     const bool ok = parser.parseFile(path, false, false, true);
