@@ -33,23 +33,23 @@ int main(int argc, char** argv)
         std::vector<double> times;
     };
     std::vector<Program> programs = {{"nox info", {NOX_TOOL_PATH, "info", "--quiet", path}, {}}};
-#if NOX_BENCH_HAVE_FASTOBJ
-    programs.push_back({"fast_obj", {NOX_PEER_LOAD_PATH, "fast_obj", path}, {}});
-#else
-    std::printf("fast_obj left out: ../shared/peers/fast_obj not found at configure time\n");
-#endif
-#if NOX_BENCH_HAVE_RAPIDOBJ
-    programs.push_back({"rapidobj (threads)", {NOX_PEER_LOAD_PATH, "rapidobj", path}, {}});
-#else
-    std::printf("rapidobj left out: ../shared/peers/rapidobj not found at configure time\n");
-#endif
-    // One run each first, not counted: the file in the page cache, the
-    // programs' pages too.
-    for (Program& p : programs)
-        if (noxbench::timeProgram(p.argv) < 0) {
-            std::fprintf(stderr, "%s failed on %s\n", p.name, path.c_str());
+    for (const char* peer : {"fast_obj", "rapidobj"}) {
+        // One run first, not counted: the program's pages in memory too.
+        const int code = noxbench::runProgram({NOX_PEER_LOAD_PATH, peer, path});
+        if (code == 3) {
+            std::printf("%s left out: ../shared/peers/%s not found at configure time\n", peer, peer);
+            continue;
+        }
+        if (code != 0) {
+            std::fprintf(stderr, "%s failed on %s\n", peer, path.c_str());
             return 1;
         }
+        programs.push_back({peer, {NOX_PEER_LOAD_PATH, peer, path}, {}});
+    }
+    if (noxbench::timeProgram(programs[0].argv) < 0) {
+        std::fprintf(stderr, "nox info failed on %s\n", path.c_str());
+        return 1;
+    }
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < programs.size(); ++i) {
             Program& p = programs[(i + std::size_t(round)) % programs.size()];

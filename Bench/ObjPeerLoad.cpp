@@ -3,7 +3,8 @@
 //
 //   ObjPeerLoad fast_obj|rapidobj file.obj
 //
-// Prints the faces read; exits 1 when the loader fails or is not built in.
+// Prints the faces read; exits 1 when the loader fails, 3 when it is not
+// built in (../shared/peers had no copy of it).
 #include <cstdio>
 #include <cstring>
 
@@ -21,8 +22,10 @@ int main(int argc, char** argv)
         return 2;
     }
     long faces = -1;
+    bool builtIn = false;
 #if NOX_BENCH_HAVE_FASTOBJ
     if (std::strcmp(argv[1], "fast_obj") == 0) {
+        builtIn = true;
         if (fastObjMesh* m = fast_obj_read(argv[2])) {
             faces = long(m->face_count);
             fast_obj_destroy(m);
@@ -31,6 +34,7 @@ int main(int argc, char** argv)
 #endif
 #if NOX_BENCH_HAVE_RAPIDOBJ
     if (std::strcmp(argv[1], "rapidobj") == 0) {
+        builtIn = true;
         const rapidobj::Result r = rapidobj::ParseFile(argv[2]);
         if (!r.error) {
             faces = 0;
@@ -39,6 +43,10 @@ int main(int argc, char** argv)
         }
     }
 #endif
+    if (!builtIn) {
+        std::fprintf(stderr, "%s: not built in\n", argv[1]);
+        return 3;
+    }
     if (faces < 0) {
         std::fprintf(stderr, "%s: cannot load %s\n", argv[1], argv[2]);
         return 1;

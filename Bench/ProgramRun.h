@@ -13,15 +13,14 @@
 
 namespace noxbench {
 
-// The seconds a program takes from its start to its exit, output dropped;
-// negative when it fails.
-inline double timeProgram(const std::vector<std::string>& argv)
+// The exit code of a program run with its output dropped; -1 when it could
+// not be run or did not exit.
+inline int runProgram(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
@@ -30,7 +29,17 @@ inline double timeProgram(const std::vector<std::string>& argv)
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The seconds a program takes from its start to its exit, output dropped;
+// negative when it fails.
+inline double timeProgram(const std::vector<std::string>& argv)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    if (runProgram(argv) != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
