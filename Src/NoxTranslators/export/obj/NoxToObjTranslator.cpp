@@ -470,34 +470,51 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
         useDomains = domainByFace[f] == -1 ||
                      (domainByFace[f] >= 0 && std::size_t(domainByFace[f]) < materialIds.size());
 
-    writePoints(int(points.size()), points.empty() ? nullptr : &points[0].x, nullptr);
-    if (!uvs.empty())
-        writeUVs(int(uvs.size()), &uvs[0].x);
-    if (!normals.empty())
-        writeNorms(int(normals.size()), &normals[0].x);
-
-    // The faces in runs of one material, a switch between two.
-    const long long pointBase = m_vertexBase, uvBase = m_textureBase, normalBase = m_normalBase;
-    auto writeFaces = [&](std::size_t first, std::size_t end) {
-        writeTextRun(
-            end - first,
-            [&](std::size_t from, std::size_t to) {
-                return (to - from) * kFaceLine +
-                       std::size_t(loopStarts[first + to] - loopStarts[first + from]) * kCornerText;
-            },
-            [&](std::size_t from, std::size_t to, char* p) {
-                for (std::size_t f = first + from; f < first + to; ++f) {
-                    p = NoxNumberText::putLiteral(p, "f ");
-                    for (int k = loopStarts[f]; k < loopStarts[f + 1]; ++k) {
-                        const std::size_t c = std::size_t(k);
-                        p = putCorner(p, pointBase + pointIndices[c], haveUV ? uvBase + uvIndices[c] : -1,
-                                      haveN ? normalBase + normalIndices[c] : -1);
-                    }
-                    *p++ = '\n';
-                }
-                return p;
-            });
+    // The face set's text goes as one run: each list after its count line,
+    // then the faces, a material switch between runs of one material. The
+    // run's helpers then start once for the face set, not once a list: a
+    // face set's lists are short enough that starting them took about as
+    // long as their text.
+    using namespace NoxNumberText;
+    struct Part {
+        enum Kind : unsigned char { Text, Points, UVs, Normals, Faces } kind;
+        std::size_t first = 0; // its first item in the run
+        std::size_t from = 0;  // its first point, UV, normal or face
+        std::size_t count = 0; // its items
+        std::string text;      // a Text part's whole text, one item
     };
+    std::vector<Part> parts;
+    std::size_t items = 0;
+    auto add = [&](Part::Kind kind, std::size_t from, std::size_t count, std::string text = {}) {
+        if (count == 0)
+            return;
+        parts.push_back({kind, items, from, count, std::move(text)});
+        items += count;
+    };
+    // A list's count line; the UVs' names the first UV's number too (base,
+    // -1 for none).
+    auto countLine = [](std::size_t n, long long base) {
+        char line[2 * kMaxLongLong + 8];
+        char* p = putLiteral(line, "# ");
+        p = putInt(p, (long long)n);
+        *p++ = ' ';
+        if (base >= 0) {
+            p = putInt(p, base);
+            *p++ = ' ';
+        }
+        *p++ = '\n';
+        return std::string(line, p);
+    };
+    add(Part::Text, 0, 1, countLine(points.size(), -1));
+    add(Part::Points, 0, points.size());
+    if (!uvs.empty()) {
+        add(Part::Text, 0, 1, countLine(uvs.size(), m_textureBase));
+        add(Part::UVs, 0, uvs.size());
+    }
+    if (!normals.empty()) {
+        add(Part::Text, 0, 1, countLine(normals.size(), -1));
+        add(Part::Normals, 0, normals.size());
+    }
     int previous = -1;
     std::size_t runStart = 0;
     for (std::size_t f = 0; f < faces; ++f) {
@@ -505,13 +522,90 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
         if (m != -1)
             m = materialIds[std::size_t(m)];
         if (m != previous) {
-            writeFaces(runStart, f);
+            add(Part::Faces, runStart, f - runStart);
             runStart = f;
-            materialId(m);
+            const auto name = m_materialNames.find(m);
+            if (name != m_materialNames.end())
+                add(Part::Text, 0, 1, "usemtl " + name->second + "\n");
             previous = m;
         }
     }
-    writeFaces(runStart, faces);
+    add(Part::Faces, runStart, faces - runStart);
+
+    const long long pointBase = m_vertexBase, uvBase = m_textureBase, normalBase = m_normalBase;
+    constexpr std::size_t kVertexLine = 4 + 3 * (kMaxFloat + 1) + 1;
+    // The part holding item i.
+    auto partOf = [&parts](std::size_t i) {
+        return std::upper_bound(parts.begin(), parts.end(), i,
+                                [](std::size_t item, const Part& part) { return item < part.first; }) -
+               1;
+    };
+    // f(part, first, end) for the stretch of each part in items [from, to),
+    // counted in the part's own elements.
+    auto forParts = [&parts, &partOf](std::size_t from, std::size_t to, auto&& f) {
+        for (auto part = partOf(from); part != parts.end() && part->first < to; ++part) {
+            const std::size_t a = std::max(from, part->first) - part->first + part->from;
+            const std::size_t b = std::min(to, part->first + part->count) - part->first + part->from;
+            f(*part, a, b);
+        }
+    };
+    auto putNumbers = [](char* p, const auto& key, const float* v, int dims) {
+        p = putLiteral(p, key);
+        for (int k = 0; k < dims; ++k) {
+            p = putFloat(p, v[k]);
+            *p++ = ' ';
+        }
+        *p++ = '\n';
+        return p;
+    };
+    writeTextRun(
+        items,
+        [&](std::size_t from, std::size_t to) {
+            std::size_t bytes = 0;
+            forParts(from, to, [&](const Part& part, std::size_t a, std::size_t b) {
+                if (part.kind == Part::Text)
+                    bytes += part.text.size();
+                else if (part.kind == Part::Faces)
+                    bytes += (b - a) * kFaceLine + std::size_t(loopStarts[b] - loopStarts[a]) * kCornerText;
+                else
+                    bytes += (b - a) * kVertexLine;
+            });
+            return bytes;
+        },
+        [&](std::size_t from, std::size_t to, char* p) {
+            forParts(from, to, [&](const Part& part, std::size_t a, std::size_t b) {
+                switch (part.kind) {
+                case Part::Text:
+                    std::memcpy(p, part.text.data(), part.text.size());
+                    p += part.text.size();
+                    break;
+                case Part::Points:
+                    for (std::size_t i = a; i < b; ++i)
+                        p = putNumbers(p, "v ", &points[i].x, 3);
+                    break;
+                case Part::UVs:
+                    for (std::size_t i = a; i < b; ++i)
+                        p = putNumbers(p, "vt ", &uvs[i].x, 2);
+                    break;
+                case Part::Normals:
+                    for (std::size_t i = a; i < b; ++i)
+                        p = putNumbers(p, "vn ", &normals[i].x, 3);
+                    break;
+                case Part::Faces:
+                    for (std::size_t f = a; f < b; ++f) {
+                        p = putLiteral(p, "f ");
+                        for (int k = loopStarts[f]; k < loopStarts[f + 1]; ++k) {
+                            const std::size_t c = std::size_t(k);
+                            p = putCorner(p, pointBase + pointIndices[c], haveUV ? uvBase + uvIndices[c] : -1,
+                                          haveN ? normalBase + normalIndices[c] : -1);
+                        }
+                        *p++ = '\n';
+                    }
+                    break;
+                }
+            });
+            return p;
+        });
     m_vertexBase += int(points.size());
     m_textureBase += int(uvs.size());
     m_normalBase += int(normals.size());
