@@ -524,9 +524,9 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
         if (m != previous) {
             add(Part::Faces, runStart, f - runStart);
             runStart = f;
-            const auto name = m_materialNames.find(m);
-            if (name != m_materialNames.end())
-                add(Part::Text, 0, 1, "usemtl " + name->second + "\n");
+            std::string line = usemtlLine(m);
+            if (!line.empty())
+                add(Part::Text, 0, 1, std::move(line));
             previous = m;
         }
     }
@@ -787,14 +787,15 @@ bool NoxToObjTranslator::brepNurbsSurface(int uDegree, int vDegree, int numUKnot
 
 // Materials -------------------------------------------------------------------
 
-bool NoxToObjTranslator::materialId(int id)
+std::string NoxToObjTranslator::usemtlLine(int id) const
 {
     const auto it = m_materialNames.find(id);
-    if (it == m_materialNames.end())
-        return true;
-    put("usemtl ");
-    put(it->second);
-    put("\n");
+    return it == m_materialNames.end() ? std::string() : "usemtl " + it->second + "\n";
+}
+
+bool NoxToObjTranslator::materialId(int id)
+{
+    put(usemtlLine(id));
     return true;
 }
 

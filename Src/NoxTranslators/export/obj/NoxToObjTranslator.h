@@ -121,6 +121,9 @@ private:
     // A material name as newmtl and usemtl carry it: control characters
     // become '_', the blanks around it go, those inside stay.
     static std::string materialLineName(const std::string& s);
+    // The line that switches to material id, empty for an id no
+    // materialItem named.
+    std::string usemtlLine(int id) const;
 
     // The file a bitmap image is saved as, beside the MTL file, and named by
     // its map_Kd line: <MTL base without directory><id>.png.
