@@ -201,36 +201,36 @@ void NoxToObjTranslator::writeNumberLines(const char (&key)[N], int n, const flo
         });
 }
 
+std::string NoxToObjTranslator::countLine(long long n, long long base)
+{
+    using namespace NoxNumberText;
+    char line[2 * kMaxLongLong + 8];
+    char* p = putLiteral(line, "# ");
+    p = putInt(p, n);
+    *p++ = ' ';
+    if (base >= 0) {
+        p = putInt(p, base);
+        *p++ = ' ';
+    }
+    *p++ = '\n';
+    return std::string(line, p);
+}
+
 void NoxToObjTranslator::writePoints(int n, const float* xyz, const float* weights)
 {
-    put("# ");
-    writeInt(n);
-    put("\n");
+    put(countLine(n));
     writeNumberLines("v ", n, xyz, 3, weights);
 }
 
 void NoxToObjTranslator::writeNorms(int n, const float* xyz)
 {
-    put("# ");
-    writeInt(n);
-    put("\n");
+    put(countLine(n));
     writeNumberLines("vn ", n, xyz, 3, nullptr);
-}
-
-void NoxToObjTranslator::writeUVs(int n, const float* uv)
-{
-    put("# ");
-    writeInt(n);
-    writeInt(m_textureBase);
-    put("\n");
-    writeNumberLines("vt ", n, uv, 2, nullptr);
 }
 
 void NoxToObjTranslator::writePoints2D(int n, const double* uvw, const double* weights)
 {
-    put("# ");
-    writeInt(n);
-    put("\n");
+    put(countLine(n));
     for (int i = 0; i < n; ++i) {
         put("vp ");
         writeDoubleAsFloat(uvw[3 * std::size_t(i)]);
@@ -491,28 +491,14 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
         parts.push_back({kind, items, from, count, std::move(text)});
         items += count;
     };
-    // A list's count line; the UVs' names the first UV's number too (base,
-    // -1 for none).
-    auto countLine = [](std::size_t n, long long base) {
-        char line[2 * kMaxLongLong + 8];
-        char* p = putLiteral(line, "# ");
-        p = putInt(p, (long long)n);
-        *p++ = ' ';
-        if (base >= 0) {
-            p = putInt(p, base);
-            *p++ = ' ';
-        }
-        *p++ = '\n';
-        return std::string(line, p);
-    };
-    add(Part::Text, 0, 1, countLine(points.size(), -1));
+    add(Part::Text, 0, 1, countLine((long long)points.size()));
     add(Part::Points, 0, points.size());
     if (!uvs.empty()) {
-        add(Part::Text, 0, 1, countLine(uvs.size(), m_textureBase));
+        add(Part::Text, 0, 1, countLine((long long)uvs.size(), m_textureBase));
         add(Part::UVs, 0, uvs.size());
     }
     if (!normals.empty()) {
-        add(Part::Text, 0, 1, countLine(normals.size(), -1));
+        add(Part::Text, 0, 1, countLine((long long)normals.size()));
         add(Part::Normals, 0, normals.size());
     }
     int previous = -1;

@@ -144,9 +144,11 @@ private:
     // each number followed by a blank.
     template <std::size_t N>
     void writeNumberLines(const char (&key)[N], int n, const float* v, int dims, const float* weights);
+    // The line before a list of n: "# n \n"; with a base (the UVs' first
+    // number), "# n base \n".
+    static std::string countLine(long long n, long long base = -1);
     void writePoints(int n, const float* xyz, const float* weights);
     void writeNorms(int n, const float* xyz);
-    void writeUVs(int n, const float* uv);
     void writePoints2D(int n, const double* uvw, const double* weights);
     // Knot values repeated by their multiplicities. perValue: the curve
     // rule, a break after the first knot of the 11th, 21st ... value;
