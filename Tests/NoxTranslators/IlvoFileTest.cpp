@@ -340,8 +340,9 @@ TEST_F(IlvoFileTest, WriteErrorLatch)
     EXPECT_FALSE(f.hasWriteError());
 }
 
-// A full disk: small writes sit in the buffer and fail at the close, large
-// ones at once; both must latch, in binary and in clear text.
+// A full disk: small writes sit in the buffer and fail at the close; large
+// ones go to the writer thread and fail at once or, when the thread is still
+// behind, at the close. Both must latch, in binary and in clear text.
 TEST_F(IlvoFileTest, FullDiskLatchesTheWriteError)
 {
     if (!std::filesystem::exists("/dev/full"))
@@ -357,7 +358,10 @@ TEST_F(IlvoFileTest, FullDiskLatchesTheWriteError)
         IlvoFile large;
         ASSERT_NE(large.openFile("/dev/full", nullptr, nullptr, "wb", clearText), nullptr);
         const std::vector<float> v(1 << 20, 1.0f);
-        EXPECT_FALSE(large.writeFloats(int(v.size()), v.data()));
+        if (!large.writeFloats(int(v.size()), v.data())) {
+            EXPECT_TRUE(large.hasWriteError()) << "a refused write latches";
+        }
+        large.closeFile();
         EXPECT_TRUE(large.hasWriteError());
     }
 }
