@@ -14,6 +14,7 @@ K_DEFINE_TYPE(NoxQuadWire, NoxShape, "NoxQuadWire", noxCreate<NoxQuadWire>)
 NoxFaceDomainManager::NoxFaceDomainManager()
 {
     m_domains.push_back(std::make_unique<NoxFaceDomain>());
+    m_domains.back()->m_manager = this;
 }
 
 NoxFaceDomainManager::~NoxFaceDomainManager() = default;
@@ -22,6 +23,7 @@ int NoxFaceDomainManager::createFaceDomain(NoxMaterialDomain* materialDomain)
 {
     auto d = std::make_unique<NoxFaceDomain>();
     d->m_id = getNumFaceDomains();
+    d->m_manager = this;
     d->m_materialDomain.reset(materialDomain);
     m_domains.push_back(std::move(d));
     return m_domains.back()->m_id;
@@ -44,9 +46,14 @@ const NoxFaceDomain* NoxFaceDomainManager::getFaceDomain(int d) const
 {
     if (d < 0 || d >= getNumFaceDomains())
         return nullptr;
-    if (m_facesStale)
-        rebuildFaces();
     return m_domains[std::size_t(d)].get();
+}
+
+const PyxArray<int>& NoxFaceDomain::getFaces() const
+{
+    if (m_manager && m_manager->m_facesStale)
+        m_manager->rebuildFaces();
+    return m_faces;
 }
 
 void NoxFaceDomainManager::setNumFaces(int n)
@@ -63,10 +70,18 @@ void NoxFaceDomainManager::setNumFaces(int n)
 void NoxFaceDomainManager::rebuildFaces() const
 {
     m_facesStale = false;
-    for (auto& d : m_domains)
-        d->m_faces.clear();
-    for (int f = 0; f < m_byFace.getSize(); ++f)
-        m_domains[std::size_t(m_byFace[std::size_t(f)])]->m_faces.add(f);
+    // Counted first, so that each list is sized once.
+    std::vector<std::size_t> counts(m_domains.size(), 0);
+    for (int d : m_byFace)
+        ++counts[std::size_t(d)];
+    for (std::size_t d = 0; d < m_domains.size(); ++d) {
+        m_domains[d]->m_faces.resize(counts[d]);
+        counts[d] = 0;
+    }
+    for (int f = 0; f < m_byFace.getSize(); ++f) {
+        const std::size_t d = std::size_t(m_byFace[std::size_t(f)]);
+        m_domains[d]->m_faces[counts[d]++] = f;
+    }
 }
 
 bool NoxSymmetryCacheData::init(bool enabled, int type, const Vector3f& axis, const Vector3f& centre, bool master,

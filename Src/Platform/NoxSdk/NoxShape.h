@@ -57,15 +57,18 @@ private:
     NoxTessDriver m_tess;
 };
 
+class NoxFaceDomainManager;
+
 class NoxFaceDomain {
 public:
     int getId() const { return m_id; }
-    const PyxArray<int>& getFaces() const { return m_faces; }
+    const PyxArray<int>& getFaces() const;
     NoxMaterialDomain* getMaterialDomain() const { return m_materialDomain.get(); }
 
 private:
     friend class NoxFaceDomainManager;
     int m_id = 0;
+    const NoxFaceDomainManager* m_manager = nullptr;
     PyxArray<int> m_faces;
     AutoRefUnref<NoxMaterialDomain> m_materialDomain;
 };
@@ -93,8 +96,11 @@ public:
     void setNumFaces(int n);
 
 private:
-    // The per-domain face lists follow m_byFace lazily: an importer adds
-    // faces run by run, and rebuilding on each run would be quadratic.
+    friend class NoxFaceDomain;
+    // The per-domain face lists follow m_byFace lazily, when one is asked
+    // for: an importer adds faces run by run, and rebuilding on each run
+    // would be quadratic; an exporter that only asks a domain's material
+    // needs none.
     void rebuildFaces() const;
 
     std::vector<std::unique_ptr<NoxFaceDomain>> m_domains;

@@ -45,6 +45,11 @@ TEST_F(NoxShapeTest, FaceDomainsFollowTheGeometry)
     EXPECT_EQ(m.getFaceDomain(0)->getFaces(), (PyxArray<int>{0, 2}));
     EXPECT_EQ(m.getFaceDomain(1)->getMaterialDomain(), md);
     EXPECT_EQ(m.getFaceDomain(2), nullptr);
+    // A domain kept from before a change lists the faces after it.
+    const NoxFaceDomain* kept = m.getFaceDomain(0);
+    EXPECT_TRUE(m.addDomainFaces(id, {0}));
+    EXPECT_EQ(kept->getFaces(), (PyxArray<int>{2}));
+    EXPECT_EQ(m.getFaceDomain(1)->getFaces(), (PyxArray<int>{0, 1, 3}));
 }
 
 // The host's vertex normals: those set on the shape; else, for a face set
