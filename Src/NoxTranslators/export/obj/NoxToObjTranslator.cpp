@@ -6,6 +6,7 @@
 #include "NoxSdkImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <cstring>
@@ -445,6 +446,26 @@ bool NoxToObjTranslator::faceSet(int numPoints, const float* xyz, int numFaceLoo
     return true;
 }
 
+bool NoxToObjTranslator::cornersInRange(const PyxArray<int>& pointIndices, std::size_t points,
+                                        const PyxArray<int>* uvIndices, std::size_t uvs,
+                                        const PyxArray<int>* normalIndices, std::size_t normals)
+{
+    // One thread's three passes over a large face set's corners kept the
+    // writer thread waiting about a tenth as long as the face set's text
+    // took; the blocks are those of a run that reads 12 bytes a corner.
+    std::atomic<bool> bad{false};
+    forEachTextBlock(
+        pointIndices.size(), [](std::size_t from, std::size_t to) { return (to - from) * 3 * sizeof(int); },
+        [&](std::size_t from, std::size_t to) {
+            const std::size_t n = to - from;
+            if (!noxgeom::validIndices(pointIndices.data() + from, n, std::int64_t(points)) ||
+                (uvIndices && !noxgeom::validIndices(uvIndices->data() + from, n, std::int64_t(uvs))) ||
+                (normalIndices && !noxgeom::validIndices(normalIndices->data() + from, n, std::int64_t(normals))))
+                bad.store(true, std::memory_order_relaxed);
+        });
+    return !bad.load(std::memory_order_relaxed);
+}
+
 bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const PyxArray<Vector2f>& uvs,
                                         const PyxArray<Vector3f>& normals, const PyxArray<int>&,
                                         const PyxArray<int>& materialIds, const PyxArray<int>& domainByFace,
@@ -459,9 +480,10 @@ bool NoxToObjTranslator::faceSetWithUVs(const PyxArray<Vector3f>& points, const 
     const bool haveN = !normalIndices.empty();
     // Corner numbers that point nowhere would corrupt every later block:
     // refuse, the traversal then sends the plain form or triangles.
-    if (!noxgeom::validOffsets(loopStarts, corners) || !noxgeom::validIndices(pointIndices, points.size()) ||
-        (haveUV && (uvIndices.size() != corners || !noxgeom::validIndices(uvIndices, uvs.size()))) ||
-        (haveN && (normalIndices.size() != corners || !noxgeom::validIndices(normalIndices, normals.size()))))
+    if (!noxgeom::validOffsets(loopStarts, corners) || (haveUV && uvIndices.size() != corners) ||
+        (haveN && normalIndices.size() != corners) ||
+        !cornersInRange(pointIndices, points.size(), haveUV ? &uvIndices : nullptr, uvs.size(),
+                        haveN ? &normalIndices : nullptr, normals.size()))
         return false;
     const std::size_t faces = loopStarts.empty() ? 0 : loopStarts.size() - 1;
     // Bad material tables lose the material switches, not the geometry.

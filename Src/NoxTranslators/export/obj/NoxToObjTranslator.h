@@ -137,6 +137,10 @@ private:
     // A face corner and its blank at p: the point's index, then the UV's and
     // the normal's, each left out when negative; the end of the text.
     static char* putCorner(char* p, long long point, long long uv, long long normal);
+    // Every corner's point, UV and normal number inside its list (UVs and
+    // normals when given, one per corner), checked on the text threads.
+    bool cornersInRange(const PyxArray<int>& pointIndices, std::size_t points, const PyxArray<int>* uvIndices,
+                        std::size_t uvs, const PyxArray<int>* normalIndices, std::size_t normals);
     void putMtl(const std::string& s);
     void putMtlColour(const char* key, const float* rgb);
 

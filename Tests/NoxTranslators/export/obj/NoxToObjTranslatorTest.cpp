@@ -262,6 +262,48 @@ TEST(NoxToObjTranslator, BadCornerIndicesRefuseTheIndexedSet)
     }
 }
 
+// A large set's corners are checked a block at a time on several threads: a
+// bad number in any block, the last corner's included, refuses the set.
+TEST(NoxToObjTranslator, BadCornerIndicesInALargeSetRefuseIt)
+{
+    const std::size_t points = 1000, corners = 3 * 60000;
+    IndexedSet good;
+    good.points.resize(points);
+    good.uvs.resize(points);
+    good.normals.resize(points);
+    for (std::size_t c = 0; c < corners; ++c) {
+        good.pointIndices.add(int(c % points));
+        good.uvIndices.add(int(c % points));
+        good.normalIndices.add(int(c % points));
+    }
+    for (std::size_t f = 0; f <= corners / 3; ++f)
+        good.loopStarts.add(int(3 * f));
+    struct Row {
+        const char* name;
+        std::function<void(IndexedSet&)> spoil;
+    } rows[] = {
+        {"none", [](IndexedSet&) {}},
+        {"last point index", [&](IndexedSet& s) { s.pointIndices[corners - 1] = int(points); }},
+        {"a uv index in the middle", [&](IndexedSet& s) { s.uvIndices[corners / 2] = -1; }},
+        {"a normal index near the start", [&](IndexedSet& s) { s.normalIndices[7000] = int(points) + 5; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        IndexedSet s = good;
+        r.spoil(s);
+        NoxToObjTranslator w;
+        w.setTextTuning({4, 4096});
+        const bool refused = std::string(r.name) != "none";
+        const Exported e = exportObj([&](NoxToObjTranslator& t) { EXPECT_EQ(t.faceSetWithUVs(s.points, s.uvs, s.normals,
+            s.materialDomainIds, s.materialIds, s.domainByFace, s.loopStarts, s.pointIndices, s.uvIndices,
+            s.normalIndices, s.weldMap), !refused); }, &w);
+        if (refused)
+            EXPECT_EQ(e.body(), "");
+        else
+            EXPECT_NE(e.body().find("f 1000/1000/1000 "), std::string::npos);
+    }
+}
+
 TEST(NoxToObjTranslator, PolylinesCloseOnTheirFirstPoint)
 {
     const Exported e = exportObj([](NoxToObjTranslator& w) {
