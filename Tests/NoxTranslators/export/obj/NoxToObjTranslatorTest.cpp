@@ -294,9 +294,7 @@ TEST(NoxToObjTranslator, BadCornerIndicesInALargeSetRefuseIt)
         NoxToObjTranslator w;
         w.setTextTuning({4, 4096});
         const bool refused = std::string(r.name) != "none";
-        const Exported e = exportObj([&](NoxToObjTranslator& t) { EXPECT_EQ(t.faceSetWithUVs(s.points, s.uvs, s.normals,
-            s.materialDomainIds, s.materialIds, s.domainByFace, s.loopStarts, s.pointIndices, s.uvIndices,
-            s.normalIndices, s.weldMap), !refused); }, &w);
+        const Exported e = exportObj([&](NoxToObjTranslator& t) { EXPECT_EQ(s.send(t), !refused); }, &w);
         if (refused)
             EXPECT_EQ(e.body(), "");
         else
